@@ -31,6 +31,9 @@ constexpr std::uint64_t SAFETY_VCT_FLOOR = 2000;
 
 // Root moves tried, in the search's order, when the chosen one turns out to lose to threes.
 constexpr int VERIFY_MOVES = 4;
+// Root moves tried for a win behind a quiet move, and the share of the hard limit after which no more is.
+constexpr int QUIET_WIN_MOVES = 3;
+constexpr std::int64_t QUIET_WIN_PERCENT = 45;
 
 // On the clock, the search stops at the start of the hard limit's last sixteenth, which is kept for checking
 // the chosen move (that check always runs: the threat search's deadline is the hard limit). A further
@@ -476,6 +479,18 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
         fillIteration(result.last, depth, score);
         return result;
     };
+    // A proven win: its first move, at once, with the whole line however long.
+    auto provenResult = [&](const ThreatLine& line) {
+        result.provenWin = true;
+        result.winLine = line;
+        result.square = line.moves[0];
+        pvLength_[0] = std::min(line.length, MAX_PLY);
+        for (int i = 0; i < pvLength_[0]; ++i)
+            pv_[0][i] = line.moves[i];
+        fillIteration(result.last, 0, SCORE_MATE - line.length);
+        result.last.mateIn = line.length;
+        return result;
+    };
 
     if (board_.stoneCount() == 0)
         return finish(CENTRE, 0, 0);
@@ -517,22 +532,19 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
             won = threats_.vct(board_, nodes, &line);
             countThreatNodes();
         }
-        if (won && line.length > 0) {
-            result.provenWin = true;
-            result.winLine = line;
-            result.square = line.moves[0];
-            pvLength_[0] = std::min(line.length, MAX_PLY);
-            for (int i = 0; i < pvLength_[0]; ++i)
-                pv_[0][i] = line.moves[i];
-            fillIteration(result.last, 0, SCORE_MATE - line.length);
-            result.last.mateIn = line.length;  // the whole line is in winLine, however long
-            return result;
-        }
+        if (won && line.length > 0)
+            return provenResult(line);
     }
 
-    // A five to block and no win through it: the block is the one move.
-    if (board_.count(other, SHAPE_FIVE) > 0)
-        return finish(board_.squares(other, SHAPE_FIVE)[0], 1, 0);
+    // A five to block and no win through it: the block is the one move, with a win behind it now and then.
+    if (board_.count(other, SHAPE_FIVE) > 0) {
+        rootCount_ = 1;
+        root_[0] = {board_.squares(other, SHAPE_FIVE)[0], 0};
+        ThreatLine line;
+        if (quietWin(limits, line))
+            return provenResult(line);
+        return finish(root_[0].square, 1, 0);
+    }
 
     // The root's moves: the answers to the opponent's threats, or the best squares.
     bool forced = false;
@@ -622,6 +634,15 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
                 root_[kept++] = root_[i];
         rootCount_ = kept;
     }
+    // Against a threat of the opponent's, an answer that makes no threat may still win: one that leaves a
+    // threat of the side to move's own standing, against which every reply fails. Proven, it is played at
+    // once with its line. (Tried only here: behind quiet moves in general it cost more of the turn than it
+    // found.)
+    if (forced) {
+        ThreatLine line;
+        if (quietWin(limits, line))
+            return provenResult(line);
+    }
     if (stop_)
         stop_ = false;  // the root's checks are not abandoned; the first iteration always gets its start
 
@@ -692,6 +713,69 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
         result.last.pv[0] = result.square;
     }
     return result;
+}
+
+// The first root moves, each played and asked: if the opponent passed, would the side to move win by
+// threes and fours? And does that win stand after every answer the threat search names (the squares of
+// the line, the blocks of its threes, the opponent's own fours) and after every open three of the
+// opponent's? A yes to both is a win in two steps that the threat search alone, which only plays threats,
+// cannot see. line gets the move, the first answer and the win after it.
+bool ProEngine::quietWin(const ProLimits& limits, ThreatLine& line) {
+    const int me = board_.sideToMove(), other = 1 - me;
+    auto overTime = [&] { return limits.hardMs > 0 && elapsedMs() * 100 >= limits.hardMs * QUIET_WIN_PERCENT; };
+    for (int i = 0; i < std::min(rootCount_, QUIET_WIN_MOVES) && !overTime(); ++i) {
+        const int move = root_[i].square;
+        board_.play(move);
+        int answers[SQUARE_NB];
+        int count = 0;
+        if (board_.count(other, SHAPE_FIVE) == 0)
+            count = threats_.opponentThreat(board_, true, budget(budgets_.quietThreat), answers, SQUARE_NB);
+        countThreatNodes();
+        // The opponent has a free move here, so its open threes answer too: one stands against a win
+        // that plays a three of its own, whose free reply makes the open four.
+        if (count > 0) {
+            bool listed[SQUARE_NB] = {};
+            for (int k = 0; k < count; ++k)
+                listed[answers[k]] = true;
+            for (Shape shape : {SHAPE_THREE, SHAPE_THREE_THREE})
+                for (std::int16_t s : board_.squares(other, shape))
+                    if (!listed[s]) {
+                        listed[s] = true;
+                        answers[count++] = s;
+                    }
+        }
+        bool won = count > 0;
+        ThreatLine after;
+        for (int k = 0; k < count && won; ++k) {
+            if (overTime()) {
+                won = false;
+                break;
+            }
+            board_.play(answers[k]);
+            ThreatLine win;
+            if (board_.count(me, SHAPE_FIVE) > 0) {
+                win.length = 1;
+                win.moves[0] = board_.squares(me, SHAPE_FIVE)[0];
+            } else {
+                const std::uint64_t nodes = budget(budgets_.quietAnswer);
+                won = threats_.vcf(board_, nodes, &win) || threats_.vct(board_, nodes, &win);
+                countThreatNodes();
+            }
+            board_.undo();
+            if (won && k == 0)
+                after = win;
+        }
+        board_.undo();
+        if (won && after.length + 2 <= MAX_THREAT_LINE) {
+            line.length = after.length + 2;
+            line.moves[0] = move;
+            line.moves[1] = answers[0];
+            for (int k = 0; k < after.length; ++k)
+                line.moves[k + 2] = after.moves[k];
+            return true;
+        }
+    }
+    return false;
 }
 
 // The chosen move once more against the opponent's threats, with a longer look than the root's first

@@ -284,6 +284,50 @@ TEST(ProSearchWins, GamePositionsAreWonWithALineThatReplays) {
     }
 }
 
+// A win from a real game whose first move makes no threat of its own: it blocks the opponent's four, after
+// which a threat of the side to move's own stands and wins against every reply. The threat search from the
+// position finds nothing, as after the block it looks only for threats.
+const char* const QUIET_FIRST_WIN =
+    "9,7 11,12 12,11 8,7 7,12 8,9 8,8 6,9 11,11 7,8 9,6 6,7 9,10 9,9 7,9 6,10 6,8 5,6 4,5 5,10 4,11 5,7 10,6";
+
+TEST(ProSearchWins, AWinBehindAQuietMoveIsProvenInTwoStepsAndItsLineReplays) {
+    int side = 0;
+    const std::vector<Stone> stones = gameStones(QUIET_FIRST_WIN, side);
+    {
+        ShapeBoard board;
+        board.setUp(stones, side);
+        ThreatSearch threats(TABLE_BYTES);
+        ASSERT_FALSE(threats.vct(board, 2000000, nullptr)) << "the threat search alone now sees this win";
+    }
+    ProSearch search(TABLE_BYTES);
+    const ProResult r = search.search(stones, side, depthLimit(4), nullptr);
+    ASSERT_TRUE(r.provenWin) << "played " << squareText(r.square);
+    EXPECT_EQ(r.winLine.moves[0], r.square);
+    EXPECT_EQ(r.last.mateIn, r.winLine.length);
+    EXPECT_TRUE(replays(stones, side, r.winLine));
+    // The claim holds against every answer, not only the one its line shows: after each square the threat
+    // search would name, each four of the opponent's and each of its open threes, the side to move still
+    // forces a five.
+    ShapeBoard board;
+    board.setUp(stones, side);
+    board.play(r.square);
+    ThreatSearch threats(TABLE_BYTES);
+    int answers[SQUARE_NB];
+    const int count = threats.opponentThreat(board, true, 200000, answers, SQUARE_NB);
+    ASSERT_GT(count, 0);
+    std::set<int> tried(answers, answers + count);
+    for (Shape shape : {SHAPE_THREE, SHAPE_THREE_THREE})
+        for (std::int16_t s : board.squares(1 - side, shape))
+            tried.insert(s);
+    for (int answer : tried) {
+        board.play(answer);
+        EXPECT_TRUE(board.count(side, SHAPE_FIVE) > 0 || threats.vcf(board, 200000, nullptr) ||
+                    threats.vct(board, 200000, nullptr))
+            << "after " << squareText(answer);
+        board.undo();
+    }
+}
+
 class Recorder : public ProProgress {
 public:
     void iterationDone(const ProIteration& iteration) override { seen.push_back(iteration); }
