@@ -36,7 +36,7 @@ struct ThreatBudgets {
     Budget safety{20000, 3};        // the opponent's VCF after each root move
     Budget safetyVct{5000, 12};      // its VCT after each root move that passed the VCF check (at most)
     Budget verify{30000, 60};       // its VCT after the chosen move, once the search is over
-    Budget quietThreat{20000, 40};  // after a quiet root move, the side to move's VCT if the opponent passed
+    Budget quietThreat{20000, 40};  // after an answer to a threat, the side to move's VCT if the opponent passed
     Budget quietAnswer{10000, 20};  // the same win again after each answer to that threat
     std::uint64_t nearRootThreat = 2000; // the opponent's VCF behind the root's replies (inside the search)
     std::uint64_t horizon = 150;         // the side to move's VCF at the horizon
