@@ -335,6 +335,8 @@ void ShapeBoard::play(int square) {
     key_ ^= ZOBRIST.side;
 }
 
+std::uint64_t ShapeBoard::keyAfter(int square) const { return key_ ^ ZOBRIST.stone[side_][square] ^ ZOBRIST.side; }
+
 void ShapeBoard::playNull() {
     history_[historyLength_++] = NULL_MOVE;
     side_ ^= 1;

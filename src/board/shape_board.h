@@ -92,6 +92,9 @@ public:
     int historyLength() const { return historyLength_; }
     // Zobrist key of the stones and the side to move.
     std::uint64_t key() const { return key_; }
+    // The key play(square) would give, without playing: a search can look its
+    // children up in a table before choosing which one to play.
+    std::uint64_t keyAfter(int square) const;
     bool isEmpty(int square) const { return cell_[square] == EMPTY_CELL; }
     // 0/1 on a stone, -1 on an empty square.
     int owner(int square) const { return cell_[square] == EMPTY_CELL ? -1 : cell_[square]; }

@@ -12,6 +12,15 @@ namespace {
 constexpr int DX[DIRECTION_NB] = {1, 0, 1, -1};
 constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 
+// The vct's budget: from PROOF_SEARCH_BUDGET nodes on, this fraction for the
+// deepening and this fraction kept for following a proof-number search's win
+// with the depth-first search to get its line; below it, all for the deepening,
+// which proves as much on small budgets (over the labelled positions, 4 fewer
+// wins on 20000 nodes with the split, 2 more on 300000, 6 more on 2000000).
+constexpr std::uint64_t PROOF_SEARCH_BUDGET = 50000;
+constexpr std::uint64_t DEEPENING_SHARE = 2;
+constexpr std::uint64_t EXTRACTION_SHARE = 8;
+
 // A FAIL stored with this many threes holds for every search: its subtree never
 // left out a three for want of depth.
 constexpr std::uint8_t ANY_THREES = 255;
@@ -101,19 +110,36 @@ void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to)
 ThreatSearch::ThreatSearch(std::size_t tableBytes) { resize(tableBytes); }
 
 void ThreatSearch::resize(std::size_t tableBytes) {
-    const std::size_t entries = std::max<std::size_t>(1, tableBytes / sizeof(Entry));
-    table_.reset();  // the old table goes before the new one comes, so the peak stays at one table
+    // A quarter for the proof-number search (its table and its children's buffer), the rest for the
+    // depth-first results; a table too small to hold the buffer twice over does without it.
+    const std::size_t childBytes = static_cast<std::size_t>(MAX_THREAT_LINE) * PN_CHILDREN * sizeof(PnChild);
+    const std::size_t pnBytes = tableBytes / 4 >= 2 * childBytes ? tableBytes / 4 - childBytes : 0;
+    const std::size_t entries = std::max<std::size_t>(1, (tableBytes - (pnBytes ? tableBytes / 4 : 0)) / sizeof(Entry));
+    table_.reset();  // the old tables go before the new ones come, so the peak stays at one set
+    pnTable_.reset();
+    pnChildren_.reset();
     table_ = std::make_unique<Entry[]>(entries);
     entries_ = entries;
+    pnEntries_ = pnBytes / sizeof(PnEntry);
+    if (pnEntries_ > 0) {
+        pnTable_ = std::make_unique<PnEntry[]>(pnEntries_);
+        pnChildren_ = std::make_unique<PnChild[]>(static_cast<std::size_t>(MAX_THREAT_LINE) * PN_CHILDREN);
+    }
     clear();
 }
 
 void ThreatSearch::clear() {
     for (std::size_t i = 0; i < entries_; ++i)
         table_[i] = Entry{0, -1, EMPTY, 0};
+    for (std::size_t i = 0; i < pnEntries_; ++i)
+        pnTable_[i] = PnEntry{0, 0, 0};
 }
 
-std::size_t ThreatSearch::tableBytes() const { return entries_ * sizeof(Entry); }
+std::size_t ThreatSearch::tableBytes() const {
+    const std::size_t childBytes =
+        pnEntries_ > 0 ? static_cast<std::size_t>(MAX_THREAT_LINE) * PN_CHILDREN * sizeof(PnChild) : 0;
+    return entries_ * sizeof(Entry) + pnEntries_ * sizeof(PnEntry) + childBytes;
+}
 
 ThreatSearch::Entry* ThreatSearch::probe(std::uint64_t key) {
     Entry& e = table_[slotOf(key, entries_)];
@@ -150,16 +176,29 @@ bool ThreatSearch::vcf(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* 
 
 bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line, int maxThrees) {
     nodes_ = 0;
-    // Fours alone first: cheap, and their lines are the shortest.
+    // Fours alone first: cheap, and their lines are the shortest. The deepening
+    // has part of the budget; the rest goes to the proof-number search, which
+    // follows long lines of threats that the deepening cannot afford.
+    const bool split = nodeBudget >= PROOF_SEARCH_BUDGET;
+    const std::uint64_t deepeningBudget = split ? nodeBudget / DEEPENING_SHARE : nodeBudget;
+    bool leftOut = false;
     for (int threes = 0; threes <= maxThrees; ++threes) {
         const std::uint64_t limitsBefore = limitHits_;
-        if (run(board, threes, nodeBudget, line))
+        if (run(board, threes, deepeningBudget, line))
             return true;
         // Nothing was left out for want of threes: a deeper search would repeat this one.
-        if (aborted_ || limitHits_ == limitsBefore)
+        if (aborted_ || limitHits_ == limitsBefore) {
+            leftOut = aborted_;
             break;
+        }
+        leftOut = threes == maxThrees;
     }
-    return false;
+    if (!split || !leftOut || pnEntries_ == 0 || !proofSearch(board, nodeBudget - nodeBudget / EXTRACTION_SHARE))
+        return false;
+    if (!line)
+        return true;
+    // The line: the depth-first search again, along the proof's winning moves.
+    return run(board, MAX_THREAT_LINE, nodeBudget, line);
 }
 
 bool ThreatSearch::tryAttack(int ply, int move, int nextThrees, bool mustThreaten) {
@@ -174,6 +213,88 @@ bool ThreatSearch::tryAttack(int ply, int move, int nextThrees, bool mustThreate
         pvLength_[ply] = pvLength_[ply + 1] + 1;
     }
     return won;
+}
+
+// The attacker's moves at an attack node where neither side has a five to play
+// and the defender at most one to block: the block alone, or the fours and, with
+// threes left, the threats, strongest groups first. Moves from firstTested on
+// are threats only if playing them makes a winning square. Returns the count, or
+// -1 when the budget ran out in the defender's VCF check.
+int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& firstTested) {
+    ShapeBoard& board = *board_;
+    const int a = attacker_, d = 1 - a;
+    const int defenderFives = board.count(d, SHAPE_FIVE);
+    int n = 0;
+    firstTested = SQUARE_NB;
+    if (defenderFives == 1) {
+        // The block is forced whatever it makes; if it is no threat, the defender
+        // moves again against the threats still standing.
+        moves[n++] = board.squares(d, SHAPE_FIVE)[0];
+    } else {
+        n = appendSquares(board, a, SHAPE_OPEN_FOUR, moves, n);
+        n = appendSquares(board, a, SHAPE_FOUR_FOUR, moves, n);
+        n = appendSquares(board, a, SHAPE_FOUR_THREE, moves, n);
+        const int sorted = n;
+        const bool anyThree = board.count(a, SHAPE_THREE) + board.count(a, SHAPE_THREE_THREE) > 0;
+        // A three gives the defender a free move: with a VCF of its own it wins,
+        // unless the three stands on that VCF's line or blocks the defender's
+        // open-four squares. (A three that breaks the VCF from elsewhere is left
+        // out: a missed win at worst.)
+        bool threesUseful = threes > 0 && anyThree;
+        bool onlyOnLine = false;
+        bool onLine[SQUARE_NB];
+        if (threesUseful) {
+            board.playNull();
+            attacker_ = d;
+            const bool lineWanted = wantLine_;
+            wantLine_ = true;
+            const bool defenderWins = attack(ply + 1, 0);
+            wantLine_ = lineWanted;
+            attacker_ = a;
+            board.undo();
+            if (aborted_)
+                return -1;
+            if (defenderWins) {
+                onlyOnLine = true;
+                std::fill(onLine, onLine + SQUARE_NB, false);
+                for (int i = 0; i < pvLength_[ply + 1]; ++i)
+                    onLine[pv_[ply + 1][i]] = true;
+                // Against an open three of the defender, its blocks as well.
+                std::int16_t blocks[SQUARE_NB];
+                const int blockCount = winningSquareBlocks(board, d, blocks);
+                for (int i = 0; i < blockCount; ++i)
+                    onLine[blocks[i]] = true;
+            }
+        }
+        auto appendThrees = [&](Shape shape) {
+            for (std::int16_t s : board.squares(a, shape))
+                if (!onlyOnLine || onLine[s])
+                    moves[n++] = s;
+        };
+        if (threesUseful)
+            appendThrees(SHAPE_THREE_THREE);
+        n = appendSquares(board, a, SHAPE_FOUR, moves, n);
+        if (threesUseful) {
+            appendThrees(SHAPE_THREE);
+            // Closed threes that may make a double-four square: threats only when
+            // they do, which playing them tells.
+            firstTested = n;
+            appendThrees(SHAPE_CLOSED_THREE);
+            for (std::int16_t s : board.squares(a, SHAPE_TWO_TWO))
+                for (int dir = 0; dir < DIRECTION_NB; ++dir)
+                    if (board.lineClass(s, a, dir) == LINE_CLOSED_THREE && (!onlyOnLine || onLine[s])) {
+                        moves[n++] = s;
+                        break;
+                    }
+        } else if (threes == 0 && (anyThree || board.count(a, SHAPE_CLOSED_THREE) > 0)) {
+            ++limitHits_;
+        }
+        // Within each group, the squares worth most to both sides first.
+        sortByValue(board, moves, sorted, firstTested < n ? firstTested : n);
+        if (firstTested < n)
+            sortByValue(board, moves, firstTested, n);
+    }
+    return n;
 }
 
 // The attacker to move, with at most `threes` open threes left to play.
@@ -216,76 +337,10 @@ bool ThreatSearch::attack(int ply, int threes) {
     const std::uint64_t truncationsBefore = truncations_;
     const std::uint64_t limitsBefore = limitHits_;
     std::int16_t moves[SQUARE_NB];
-    int n = 0;
     int firstTested = SQUARE_NB;
-    if (defenderFives == 1) {
-        // The block is forced whatever it makes; if it is no threat, the defender
-        // moves again against the threats still standing.
-        moves[n++] = board.squares(d, SHAPE_FIVE)[0];
-    } else {
-        n = appendSquares(board, a, SHAPE_OPEN_FOUR, moves, n);
-        n = appendSquares(board, a, SHAPE_FOUR_FOUR, moves, n);
-        n = appendSquares(board, a, SHAPE_FOUR_THREE, moves, n);
-        const int sorted = n;
-        const bool anyThree = board.count(a, SHAPE_THREE) + board.count(a, SHAPE_THREE_THREE) > 0;
-        // A three gives the defender a free move: with a VCF of its own it wins,
-        // unless the three stands on that VCF's line or blocks the defender's
-        // open-four squares. (A three that breaks the VCF from elsewhere is left
-        // out: a missed win at worst.)
-        bool threesUseful = threes > 0 && anyThree;
-        bool onlyOnLine = false;
-        bool onLine[SQUARE_NB];
-        if (threesUseful) {
-            board.playNull();
-            attacker_ = d;
-            const bool lineWanted = wantLine_;
-            wantLine_ = true;
-            const bool defenderWins = attack(ply + 1, 0);
-            wantLine_ = lineWanted;
-            attacker_ = a;
-            board.undo();
-            if (aborted_)
-                return false;
-            if (defenderWins) {
-                onlyOnLine = true;
-                std::fill(onLine, onLine + SQUARE_NB, false);
-                for (int i = 0; i < pvLength_[ply + 1]; ++i)
-                    onLine[pv_[ply + 1][i]] = true;
-                // Against an open three of the defender, its blocks as well.
-                std::int16_t blocks[SQUARE_NB];
-                const int blockCount = winningSquareBlocks(board, d, blocks);
-                for (int i = 0; i < blockCount; ++i)
-                    onLine[blocks[i]] = true;
-            }
-        }
-        auto appendThrees = [&](Shape shape) {
-            for (std::int16_t s : board.squares(a, shape))
-                if (!onlyOnLine || onLine[s])
-                    moves[n++] = s;
-        };
-        if (threesUseful)
-            appendThrees(SHAPE_THREE_THREE);
-        n = appendSquares(board, a, SHAPE_FOUR, moves, n);
-        if (threesUseful) {
-            appendThrees(SHAPE_THREE);
-            // Closed threes that may make a double-four square: threats only when
-            // they do, which playing them tells.
-            firstTested = n;
-            appendThrees(SHAPE_CLOSED_THREE);
-            for (std::int16_t s : board.squares(a, SHAPE_TWO_TWO))
-                for (int dir = 0; dir < DIRECTION_NB; ++dir)
-                    if (board.lineClass(s, a, dir) == LINE_CLOSED_THREE && (!onlyOnLine || onLine[s])) {
-                        moves[n++] = s;
-                        break;
-                    }
-        } else if (threes == 0 && (anyThree || board.count(a, SHAPE_CLOSED_THREE) > 0)) {
-            ++limitHits_;
-        }
-        // Within each group, the squares worth most to both sides first.
-        sortByValue(board, moves, sorted, firstTested < n ? firstTested : n);
-        if (firstTested < n)
-            sortByValue(board, moves, firstTested, n);
-    }
+    const int n = attackMoves(ply, threes, moves, firstTested);
+    if (n < 0)
+        return false;
     if (ttMove >= 0)
         for (int i = 1; i < n; ++i)
             if (moves[i] == ttMove) {
@@ -309,6 +364,38 @@ bool ThreatSearch::attack(int ply, int threes) {
     if (truncations_ == truncationsBefore)
         store(key, FAIL, limitHits_ == limitsBefore ? ANY_THREES : threes, -1);
     return false;
+}
+
+// The defender's replies to a standing threat of the attacker's (a winning
+// square, no five) that must be refuted: each block of the winning squares
+// that leaves none standing or makes a four of its own, then the defender's
+// other fours, which the attacker must answer. Any other reply loses to a
+// winning square. firstBlock is the first block looked at, -1 when none.
+int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
+    ShapeBoard& board = *board_;
+    const int a = attacker_, d = 1 - a;
+    std::int16_t kills[SQUARE_NB];
+    const int killCount = winningSquareBlocks(board, a, kills);
+    firstBlock = killCount > 0 ? kills[0] : -1;
+    bool listed[SQUARE_NB] = {};
+    int n = 0;
+    for (int i = 0; i < killCount; ++i) {
+        const int c = kills[i];
+        listed[c] = true;
+        const bool defenderFour = isFourShape(board.shape(c, d));
+        board.play(c);
+        const bool holds = defenderFour || winningSquares(board, a) == 0;
+        board.undo();
+        if (holds)
+            out[n++] = static_cast<std::int16_t>(c);
+    }
+    for (int sh = SHAPE_FOUR; sh <= SHAPE_OPEN_FOUR; ++sh)
+        for (std::int16_t s : board.squares(d, static_cast<Shape>(sh)))
+            if (!listed[s]) {
+                listed[s] = true;
+                out[n++] = s;
+            }
+    return n;
 }
 
 // The defender to move after the attacker's threat.
@@ -347,44 +434,16 @@ bool ThreatSearch::defend(int ply, int threes) {
 
     if (winningSquares(board, a) == 0)
         return false;  // no threat stands: the defender has a free move
-    std::int16_t kills[SQUARE_NB];
-    const int killCount = winningSquareBlocks(board, a, kills);
-    bool tried[SQUARE_NB] = {};
-    for (int i = 0; i < killCount; ++i) {
-        const int c = kills[i];
-        tried[c] = true;
-        const bool defenderFour = isFourShape(board.shape(c, d));
-        board.play(c);
-        const bool holds = defenderFour || winningSquares(board, a) == 0;
-        bool won = true;
-        if (holds)
-            won = attack(ply + 1, threes);
-        board.undo();
-        if (aborted_ || !won)
+    std::int16_t replies[SQUARE_NB];
+    int firstBlock = -1;
+    const int replyCount = defenderReplies(replies, firstBlock);
+    for (int i = 0; i < replyCount; ++i)
+        if (!follow(replies[i]) || aborted_)
             return false;
-        if (holds && pvLength_[ply + 1] + 1 > pvLength_[ply]) {
-            pv_[ply][0] = c;
-            for (int j = 0; j < pvLength_[ply + 1]; ++j)
-                pv_[ply][j + 1] = pv_[ply + 1][j];
-            pvLength_[ply] = pvLength_[ply + 1] + 1;
-        }
-    }
-    // The defender's own fours, which the attacker must answer.
-    std::int16_t fours[SQUARE_NB];
-    int fourCount = 0;
-    for (int sh = SHAPE_FOUR; sh <= SHAPE_OPEN_FOUR; ++sh)
-        fourCount = appendSquares(board, d, static_cast<Shape>(sh), fours, fourCount);
-    for (int i = 0; i < fourCount; ++i) {
-        if (tried[fours[i]])
-            continue;
-        const bool won = follow(fours[i]);
-        if (aborted_ || !won)
-            return false;
-    }
     // Every reply that could matter is refuted; any other leaves a winning square
     // standing. When none needed searching, the line shows one such reply.
     if (pvLength_[ply] == 0 && wantLine_) {
-        int reply = killCount > 0 ? kills[0] : -1;
+        int reply = firstBlock;
         for (int s = 0; reply < 0 && s < SQUARE_NB; ++s)
             if (board.isEmpty(s))
                 reply = s;

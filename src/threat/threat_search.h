@@ -1,8 +1,11 @@
-// ThreatSearch: depth-first threat-space search on a ShapeBoard for the side to
-// move: VCF (only fours) and VCT (fours and threats of a winning square: open
-// threes, and closed threes that make a double-four square), each with its own
-// transposition table and a node budget, and the question asked for the other
-// side: if the side to move passed, could the opponent force a five?
+// ThreatSearch: threat-space search on a ShapeBoard for the side to move: VCF
+// (only fours) and VCT (fours and threats of a winning square: open threes, and
+// closed threes that make a double-four square), with a transposition table and
+// a node budget, and the question asked for the other side: if the side to move
+// passed, could the opponent force a five? Depth-first, deepened one three at a
+// time; on a large budget, a proof-number search over the same moves takes over
+// where the deepening runs out (threat_proof.cpp), and the depth-first search
+// then follows its winning moves to give the line.
 //
 // Soundness: a win is claimed only when every defender reply that could matter
 // has been refuted. After a four the reply is forced (the one five square; a
@@ -56,7 +59,8 @@ public:
     ThreatSearch(const ThreatSearch&) = delete;
     ThreatSearch& operator=(const ThreatSearch&) = delete;
 
-    // A table of at most tableBytes (at least one entry); forgets everything.
+    // Tables of at most tableBytes in all (at least one entry), a quarter of it
+    // for the proof-number search when that fits; forgets everything.
     void resize(std::size_t tableBytes);
     // Forgets every stored result.
     void clear();
@@ -67,7 +71,10 @@ public:
     bool vcf(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line);
     // With fours and threats, against every defence of a threat and the
     // defender's own fours; deepened from fours alone, one more threat (a move
-    // that is not a four) at a time, up to maxThrees of them in a line.
+    // that is not a four) at a time, up to maxThrees of them in a line. From
+    // 50000 nodes on, the deepening has half the budget and, when it left
+    // something out, the proof-number search (any number of threes) most of the
+    // rest; a win it proves is replayed depth-first for the line.
     bool vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line, int maxThrees = 8);
     // If the side to move passed, could the opponent force a win (VCF, or VCT when
     // withThrees)? When yes, fills `defences` with the squares worth trying
@@ -105,15 +112,40 @@ private:
 
     enum Result : std::uint8_t { EMPTY = 0, WIN = 1, FAIL = 2 };
 
+    // Proof and disproof numbers of a node of the proof-number search, for its
+    // attacker (the key carries which side that is).
+    struct PnEntry {
+        std::uint64_t key;
+        std::uint32_t pn;
+        std::uint32_t dn;
+    };
+    struct PnChild {
+        std::uint32_t pn;
+        std::uint32_t dn;
+        std::int16_t move;
+    };
+    static constexpr int PN_CHILDREN = 96;  // a node's children; an attacker's weakest beyond this are left out
+
     bool run(ShapeBoard& board, int threes, std::uint64_t nodeBudget, ThreatLine* line);
     bool attack(int ply, int threes);
     bool defend(int ply, int threes);
     bool tryAttack(int ply, int move, int nextThrees, bool mustThreaten);
+    int attackMoves(int ply, int threes, std::int16_t* moves, int& firstTested);
+    int defenderReplies(std::int16_t* out, int& firstBlock);
+    bool proofSearch(ShapeBoard& board, std::uint64_t nodeBudget);
+    void pnNode(int ply, bool attackerToMove, std::uint32_t thPn, std::uint32_t thDn, std::uint32_t& pn,
+                std::uint32_t& dn);
+    int pnChildren(int ply, bool attackerToMove, PnChild* children, std::uint32_t& pn, std::uint32_t& dn);
+    std::uint64_t pnKey(std::uint64_t key) const;
+    PnEntry* pnProbe(std::uint64_t key);
     Entry* probe(std::uint64_t key);
     void store(std::uint64_t key, std::uint8_t result, int threes, int move);
 
     std::unique_ptr<Entry[]> table_;
     std::size_t entries_ = 0;
+    std::unique_ptr<PnEntry[]> pnTable_;
+    std::size_t pnEntries_ = 0;
+    std::unique_ptr<PnChild[]> pnChildren_;  // PN_CHILDREN per ply
     ShapeBoard* board_ = nullptr;
     int attacker_ = 0;
     std::uint64_t nodes_ = 0;

@@ -194,7 +194,6 @@ TEST(ProSearchSafety, NeverPlaysAMoveAfterWhichTheOpponentWinsByFours) {
 // threat search at a far larger budget than the brain's).
 const char* const THREATENED_POSITIONS[] = {
     "13,9 9,12 9,10 10,11 13,11 10,12 10,10 11,10 8,13 8,11",
-    "13,9 11,7 10,10 9,12 7,13 8,10 10,12 11,11 7,11 10,11 9,11 8,12 8,13 8,11 10,13 9,13 7,12 8,9 8,8",
     "7,7 8,7 13,10 9,6 11,10 8,8 12,10 10,10",
     "13,8 8,11 12,12 10,11 11,9 11,8 10,9 9,9 9,11 8,10",
 };

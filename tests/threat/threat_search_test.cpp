@@ -195,6 +195,36 @@ TEST(ThreatSearchWins, EveryReplyToAProvenVctsFirstMoveStillLoses) {
     }
 }
 
+// Seventeen plies by the label, twenty-nine as found here: ten million nodes of
+// deepening over the number of threes do not prove it, the proof-number search
+// does within the budget below. Its line replays,
+// and whatever the defender answers to its first move, the win stands.
+TEST(ThreatSearchWins, ALongLineOfThreatsIsProvenWithinTheBudget) {
+    const std::vector<int> moves =
+        parseMoves("10,13 9,11 10,7 11,11 8,11 10,10 9,12 7,10 11,14 12,15 8,10 8,12 11,9 12,10 13,9 7,11 7,12 12,12 9,9");
+    ThreatSearch search(16 << 20);
+    ShapeBoard board;
+    setUp(board, moves);
+    const std::uint64_t key = board.key();
+    ThreatLine line;
+    ASSERT_TRUE(search.vct(board, 300000, &line));
+    EXPECT_EQ(replayFault(cellsOf(moves), board.sideToMove(), line), "");
+    EXPECT_GE(line.length, 21) << "a short line: the fixture no longer needs the long search";
+    EXPECT_EQ(board.key(), key);
+    EXPECT_EQ(board.checkConsistency(), nullptr);
+
+    const int attacker = board.sideToMove();
+    board.play(line.moves[0]);
+    for (int reply = 0; reply < SQUARE_NB; ++reply) {
+        if (!board.isEmpty(reply))
+            continue;
+        board.play(reply);
+        const bool stillWon = board.count(attacker, SHAPE_FIVE) > 0 || search.vct(board, 300000, nullptr);
+        EXPECT_TRUE(stillWon) << "refuted by " << columnOf(reply) << "," << rowOf(reply);
+        board.undo();
+    }
+}
+
 TEST(ThreatSearchQuiet, NoClaimInQuietPositions) {
     ThreatSearch search(1 << 20);
     ThreatSearch tiny(1);  // one entry: every store replaces the last
