@@ -367,7 +367,7 @@ bool ThreatSearch::attack(int ply, int threes) {
 }
 
 // The defender's replies to a standing threat of the attacker's (a winning
-// square, no five) that must be refuted: each block of the winning squares
+// square, no five) that must be refuted, for the proof-number search: each block of the winning squares
 // that leaves none standing or makes a four of its own, then the defender's
 // other fours, which the attacker must answer. Any other reply loses to a
 // winning square. firstBlock is the first block looked at, -1 when none.
@@ -434,12 +434,44 @@ bool ThreatSearch::defend(int ply, int threes) {
 
     if (winningSquares(board, a) == 0)
         return false;  // no threat stands: the defender has a free move
-    std::int16_t replies[SQUARE_NB];
-    int firstBlock = -1;
-    const int replyCount = defenderReplies(replies, firstBlock);
-    for (int i = 0; i < replyCount; ++i)
-        if (!follow(replies[i]) || aborted_)
+    // Each block is searched as soon as it is found to hold, so a refutation ends the node before the
+    // other blocks are played at all (gathering them first, as the proof-number search must, costs
+    // this search about half its speed).
+    std::int16_t kills[SQUARE_NB];
+    const int killCount = winningSquareBlocks(board, a, kills);
+    const int firstBlock = killCount > 0 ? kills[0] : -1;
+    bool tried[SQUARE_NB] = {};
+    for (int i = 0; i < killCount; ++i) {
+        const int c = kills[i];
+        tried[c] = true;
+        const bool defenderFour = isFourShape(board.shape(c, d));
+        board.play(c);
+        const bool holds = defenderFour || winningSquares(board, a) == 0;
+        bool won = true;
+        if (holds)
+            won = attack(ply + 1, threes);
+        board.undo();
+        if (aborted_ || !won)
             return false;
+        if (holds && pvLength_[ply + 1] + 1 > pvLength_[ply]) {
+            pv_[ply][0] = c;
+            for (int j = 0; j < pvLength_[ply + 1]; ++j)
+                pv_[ply][j + 1] = pv_[ply + 1][j];
+            pvLength_[ply] = pvLength_[ply + 1] + 1;
+        }
+    }
+    // The defender's own fours, which the attacker must answer.
+    std::int16_t fours[SQUARE_NB];
+    int fourCount = 0;
+    for (int sh = SHAPE_FOUR; sh <= SHAPE_OPEN_FOUR; ++sh)
+        fourCount = appendSquares(board, d, static_cast<Shape>(sh), fours, fourCount);
+    for (int i = 0; i < fourCount; ++i) {
+        if (tried[fours[i]])
+            continue;
+        const bool won = follow(fours[i]);
+        if (aborted_ || !won)
+            return false;
+    }
     // Every reply that could matter is refuted; any other leaves a winning square
     // standing. When none needed searching, the line shows one such reply.
     if (pvLength_[ply] == 0 && wantLine_) {
