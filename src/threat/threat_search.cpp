@@ -301,12 +301,8 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
 bool ThreatSearch::attack(int ply, int threes) {
     ShapeBoard& board = *board_;
     const int a = attacker_, d = 1 - a;
-    pvLength_[ply] = 0;
-    ++nodes_;
-    if (outOfBudget()) {
-        aborted_ = true;
+    if (!enterNode(ply))
         return false;
-    }
     if (board.count(a, SHAPE_FIVE) > 0) {
         pv_[ply][0] = board.squares(a, SHAPE_FIVE)[0];
         pvLength_[ply] = 1;
@@ -402,12 +398,8 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
 bool ThreatSearch::defend(int ply, int threes) {
     ShapeBoard& board = *board_;
     const int a = attacker_, d = 1 - a;
-    pvLength_[ply] = 0;
-    ++nodes_;
-    if (outOfBudget()) {
-        aborted_ = true;
+    if (!enterNode(ply))
         return false;
-    }
     if (board.count(d, SHAPE_FIVE) > 0)
         return false;
     const int attackerFives = board.count(a, SHAPE_FIVE);

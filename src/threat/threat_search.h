@@ -158,6 +158,17 @@ private:
         return nodes_ > budget_ ||
                (hasDeadline_ && (nodes_ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline_);
     }
+    // Counts a depth-first node and clears its line; false, with the search
+    // marked aborted, once the budget or the deadline is spent.
+    bool enterNode(int ply) {
+        pvLength_[ply] = 0;
+        ++nodes_;
+        if (outOfBudget()) {
+            aborted_ = true;
+            return false;
+        }
+        return true;
+    }
     bool aborted_ = false;
     bool wantLine_ = false;
     std::uint64_t truncations_ = 0;  // lines cut by the ply limit: their failures are not stored

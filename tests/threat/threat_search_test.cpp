@@ -134,6 +134,26 @@ std::vector<int> cellsOf(const ShapeBoard& board) {
 }
 
 // The lines replay on a plain board, and the board comes back as handed in.
+// After the attacker's move `first`, every empty square the defender could
+// answer with leaves the attacker a five or a VCT the search proves within
+// `budget`; each refutation is reported with `context`.
+void expectWinAgainstEveryReply(ThreatSearch& search, ShapeBoard& board, int first, std::uint64_t budget,
+                                const std::string& context) {
+    const int attacker = board.sideToMove();
+    board.play(first);
+    for (int reply = 0; reply < SQUARE_NB; ++reply) {
+        if (!board.isEmpty(reply))
+            continue;
+        board.play(reply);
+        ASSERT_EQ(board.sideToMove(), attacker);
+        const bool stillWon = board.count(attacker, SHAPE_FIVE) > 0 || search.vct(board, budget, nullptr);
+        EXPECT_TRUE(stillWon) << context << " then " << columnOf(first) << "," << rowOf(first) << " refuted by "
+                              << columnOf(reply) << "," << rowOf(reply);
+        board.undo();
+    }
+    board.undo();
+}
+
 TEST(ThreatSearchWins, FoursAloneWinTheVcfRows) {
     ThreatSearch search(1 << 20);
     for (const WinRow& row : VCF_WINS) {
@@ -180,18 +200,7 @@ TEST(ThreatSearchWins, EveryReplyToAProvenVctsFirstMoveStillLoses) {
         setUp(board, moves);
         ThreatLine line;
         ASSERT_TRUE(search.vct(board, 200000, &line)) << row.moves;
-        const int attacker = board.sideToMove();
-        board.play(line.moves[0]);
-        for (int reply = 0; reply < SQUARE_NB; ++reply) {
-            if (!board.isEmpty(reply))
-                continue;
-            board.play(reply);
-            ASSERT_EQ(board.sideToMove(), attacker);
-            const bool stillWon = board.count(attacker, SHAPE_FIVE) > 0 || search.vct(board, 200000, nullptr);
-            EXPECT_TRUE(stillWon) << row.moves << " then " << columnOf(line.moves[0]) << "," << rowOf(line.moves[0])
-                                  << " refuted by " << columnOf(reply) << "," << rowOf(reply);
-            board.undo();
-        }
+        expectWinAgainstEveryReply(search, board, line.moves[0], 200000, row.moves);
     }
 }
 
@@ -213,16 +222,7 @@ TEST(ThreatSearchWins, ALongLineOfThreatsIsProvenWithinTheBudget) {
     EXPECT_EQ(board.key(), key);
     EXPECT_EQ(board.checkConsistency(), nullptr);
 
-    const int attacker = board.sideToMove();
-    board.play(line.moves[0]);
-    for (int reply = 0; reply < SQUARE_NB; ++reply) {
-        if (!board.isEmpty(reply))
-            continue;
-        board.play(reply);
-        const bool stillWon = board.count(attacker, SHAPE_FIVE) > 0 || search.vct(board, 300000, nullptr);
-        EXPECT_TRUE(stillWon) << "refuted by " << columnOf(reply) << "," << rowOf(reply);
-        board.undo();
-    }
+    expectWinAgainstEveryReply(search, board, line.moves[0], 300000, "the long line");
 }
 
 TEST(ThreatSearchQuiet, NoClaimInQuietPositions) {
