@@ -13,6 +13,9 @@ namespace {
 // Moves looked at per node away from the threats, by distance from the root: wide near it, where a missed
 // square costs most, narrow deep down, where the count multiplies.
 constexpr int WIDTH_BY_PLY[] = {30, 16, 13, 11, 10, 9, 8};
+// Plies at which a node asks whether the opponent has continuous fours behind a pass.
+constexpr int NEAR_ROOT_PLIES = 3;
+
 constexpr int widthAt(int ply) { return ply < 7 ? WIDTH_BY_PLY[ply] : 7; }
 
 // Nodes between two looks at the clock and the node cap.
@@ -208,10 +211,12 @@ int ProEngine::generate(int ply, int ttMove, bool& forced) {
             board_.count(other, SHAPE_FOUR_THREE) > 0) {
         forced = true;
         n = defences(out, MAX_MOVES);
-    } else if (ply <= 1) {
+    } else if (ply <= NEAR_ROOT_PLIES) {
         // Near the root, a threat of continuous fours that no single shape shows.
         int found[MAX_MOVES];
-        const std::uint64_t nodes = ply == 0 ? budget(budgets_.rootThreat) : budgets_.nearRootThreat;
+        const std::uint64_t nodes = ply == 0   ? budget(budgets_.rootThreat)
+                                    : ply == 1 ? budgets_.nearRootThreat
+                                               : budgets_.deeperThreat;
         const int count = threats_.opponentThreat(board_, false, nodes, found, MAX_MOVES);
         countThreatNodes();
         if (count > 0) {

@@ -39,6 +39,7 @@ struct ThreatBudgets {
     Budget quietThreat{20000, 40};  // after an answer to a threat, the side to move's VCT if the opponent passed
     Budget quietAnswer{10000, 20};  // the same win again after each answer to that threat
     std::uint64_t nearRootThreat = 2000; // the opponent's VCF behind the root's replies (inside the search)
+    std::uint64_t deeperThreat = 300;    // the same at the next two plies, where a cheap look is enough
     std::uint64_t horizon = 150;         // the side to move's VCF at the horizon
 };
 
