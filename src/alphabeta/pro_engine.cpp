@@ -13,10 +13,11 @@ namespace {
 // Moves looked at per node away from the threats, by distance from the root: wide near it, where a missed
 // square costs most, narrow deep down, where the count multiplies.
 constexpr int WIDTH_BY_PLY[] = {30, 16, 13, 11, 10, 9, 8};
-// Plies at which a node asks whether the opponent has continuous fours behind a pass.
-constexpr int NEAR_ROOT_PLIES = 3;
-
 constexpr int widthAt(int ply) { return ply < 7 ? WIDTH_BY_PLY[ply] : 7; }
+
+// Plies up to which a node asks whether the opponent has continuous fours behind a pass: past them the
+// checks cost more than the moves they narrow save.
+constexpr int NEAR_ROOT_PLIES = 3;
 
 // Nodes between two looks at the clock and the node cap.
 constexpr std::uint64_t POLL_INTERVAL = 1024;
