@@ -300,6 +300,7 @@ void ShapeBoard::clear() {
         for (int sh = 0; sh < SHAPE_NB; ++sh)
             shapeCount_[p][sh] = 0;
     inPlayCount_ = 0;
+    savedCount_ = 0;
     historyLength_ = 0;
     side_ = 0;
     stones_ = 0;
@@ -411,6 +412,14 @@ inline void ShapeBoard::refresh(int square, int d) {
     const unsigned before = info.classes[d];
     if (now == before)
         return;
+    SavedSquare& saved = saved_[savedCount_++];
+    saved.square = static_cast<std::int16_t>(square);
+    saved.classKey[0] = info.classKey[0];
+    saved.classKey[1] = info.classKey[1];
+    saved.direction = static_cast<std::uint8_t>(d);
+    saved.classes = static_cast<std::uint8_t>(before);
+    saved.shape[0] = info.shape[0];
+    saved.shape[1] = info.shape[1];
     info.classes[d] = static_cast<std::uint8_t>(now);
     if ((now ^ before) & 15)
         reclass(square, 0, d, before & 15, now & 15);
@@ -457,6 +466,14 @@ void ShapeBoard::placeStone(int s, int player) {
     if (inPlayIndex_[s] >= 0)
         removeInPlay(s);
     SquareInfo& own = info_[s];
+    savedBegin_[historyLength_] = savedCount_;
+    SavedOwn& saved = savedOwn_[historyLength_];
+    for (int d = 0; d < DIRECTION_NB; ++d)
+        saved.classes[d] = own.classes[d];
+    for (int p = 0; p < PLAYER_NB; ++p) {
+        saved.classKey[p] = own.classKey[p];
+        saved.shape[p] = own.shape[p];
+    }
     for (int p = 0; p < PLAYER_NB; ++p) {
         setShape(s, p, SHAPE_NONE);
         own.classKey[p] = 0;
@@ -484,6 +501,19 @@ void ShapeBoard::placeStone(int s, int player) {
     }
 }
 
+inline void ShapeBoard::restoreSquare(const SavedSquare& saved) {
+    SquareInfo& info = info_[saved.square];
+    info.classes[saved.direction] = saved.classes;
+    info.classKey[0] = saved.classKey[0];
+    info.classKey[1] = saved.classKey[1];
+    setShape(saved.square, 0, static_cast<Shape>(saved.shape[0]));
+    setShape(saved.square, 1, static_cast<Shape>(saved.shape[1]));
+}
+
+// The mirror of placeStone: the windows and the squares in play are walked in
+// the same order, and the saved squares are restored in the order they were
+// saved, so the shape and in-play lists end in the order a recomputation would
+// leave them (the search's move order reads them).
 void ShapeBoard::removeStone(int s) {
     const int player = cell_[s];
     cell_[s] = EMPTY_CELL;
@@ -495,18 +525,25 @@ void ShapeBoard::removeStone(int s) {
             info_[t].window[d] = static_cast<std::uint16_t>(info_[t].window[d] & ~(3u << (2 * (k - 1))));
             if (k <= 2 && --near_[t] == 0 && cell_[t] == EMPTY_CELL)
                 removeInPlay(t);
-            if (cell_[t] == EMPTY_CELL)
-                refresh(t, d);
         }
         for (int k = 1, t = s - step; k <= REACH.low[s][d]; ++k, t -= step) {
             info_[t].window[d] = static_cast<std::uint16_t>(info_[t].window[d] & ~(3u << (8 + 2 * (k - 1))));
             if (k <= 2 && --near_[t] == 0 && cell_[t] == EMPTY_CELL)
                 removeInPlay(t);
-            if (cell_[t] == EMPTY_CELL)
-                refresh(t, d);
         }
     }
-    refreshAll(s);
+    const int begin = savedBegin_[historyLength_];
+    for (int i = begin; i < savedCount_; ++i)
+        restoreSquare(saved_[i]);
+    savedCount_ = begin;
+    SquareInfo& own = info_[s];
+    const SavedOwn& saved = savedOwn_[historyLength_];
+    for (int d = 0; d < DIRECTION_NB; ++d)
+        own.classes[d] = saved.classes[d];
+    for (int p = 0; p < PLAYER_NB; ++p) {
+        own.classKey[p] = saved.classKey[p];
+        setShape(s, p, static_cast<Shape>(saved.shape[p]));
+    }
     if (near_[s] > 0)
         addInPlay(s);
 }

@@ -3,8 +3,9 @@
 // lines through the square (as if the player's stone stood there), the shape
 // those four classes make together, the squares per (player, shape) (counted,
 // and from a closed three up listed), the squares in play and a Zobrist key,
-// all updated incrementally by play and undo. Fixed-size arrays only: play and
-// undo never allocate.
+// all updated incrementally by play and undo. Play saves what it overwrites, so
+// undo restores instead of recomputing. Fixed-size arrays only: play and undo
+// never allocate.
 #pragma once
 
 #include <cstddef>
@@ -163,9 +164,28 @@ private:
         std::uint8_t shape[PLAYER_NB];
     };
 
+    // What play overwrote on one square: its classes in one direction (or, for
+    // the square played, in all four), its class keys and its shapes.
+    struct SavedSquare {
+        std::int16_t square;
+        std::uint16_t classKey[PLAYER_NB];
+        std::uint8_t direction;
+        std::uint8_t classes;
+        std::uint8_t shape[PLAYER_NB];
+    };
+    struct SavedOwn {
+        std::uint8_t classes[DIRECTION_NB];
+        std::uint16_t classKey[PLAYER_NB];
+        std::uint8_t shape[PLAYER_NB];
+    };
+    // A stone changes the classes of at most the 32 squares within four cells
+    // of it along its lines.
+    static constexpr int SAVED_PER_PLY = 4 * 2 * DIRECTION_NB;
+
     void placeStone(int square, int player);
     void removeStone(int square);
     void refresh(int square, int direction);
+    void restoreSquare(const SavedSquare& saved);
     void reclass(int square, int player, int direction, int before, int after);
     void refreshAll(int square);
     void setShape(int square, int player, Shape shape);
@@ -182,6 +202,12 @@ private:
     std::int16_t inPlayIndex_[SQUARE_NB];
     std::int16_t inPlayCount_;
     std::int16_t history_[MAX_HISTORY];
+    // Per ply of the history, where its saved squares begin, and what its
+    // stone's own square held; a null move saves nothing.
+    std::int32_t savedBegin_[MAX_HISTORY];
+    SavedOwn savedOwn_[MAX_HISTORY];
+    SavedSquare saved_[MAX_HISTORY * SAVED_PER_PLY];
+    int savedCount_;
     int historyLength_;
     int side_;
     int stones_;
