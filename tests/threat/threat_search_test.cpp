@@ -225,6 +225,26 @@ TEST(ThreatSearchWins, ALongLineOfThreatsIsProvenWithinTheBudget) {
     expectWinAgainstEveryReply(search, board, line.moves[0], 300000, "the long line");
 }
 
+// One search's tables serve both sides (the brain asks for its own win and for
+// the opponent's behind a pass on the same tables): after a proof, what was
+// learnt for the attacker must not read as the defender's win when the
+// defender searches from a position of that proof.
+TEST(ThreatSearchWins, TheDefendersSearchAfterAProofClaimsNothing) {
+    ThreatSearch search(1 << 20);
+    for (const WinRow& row : VCT_WINS) {
+        const std::vector<int> moves = parseMoves(row.moves);
+        ShapeBoard board;
+        setUp(board, moves);
+        ThreatLine line;
+        ASSERT_TRUE(search.vct(board, 200000, &line)) << row.moves;
+        ASSERT_TRUE(search.vct(board, 200000, nullptr)) << row.moves;
+        board.play(line.moves[0]);
+        EXPECT_FALSE(search.vcf(board, 200000, nullptr)) << row.moves;
+        EXPECT_FALSE(search.vct(board, 200000, nullptr)) << row.moves;
+        board.undo();
+    }
+}
+
 TEST(ThreatSearchQuiet, NoClaimInQuietPositions) {
     ThreatSearch search(1 << 20);
     ThreatSearch tiny(1);  // one entry: every store replaces the last
