@@ -164,8 +164,8 @@ private:
         std::uint8_t shape[PLAYER_NB];
     };
 
-    // What play overwrote on one square: its classes in one direction (or, for
-    // the square played, in all four), its class keys and its shapes.
+    // What play overwrote on a neighbouring square whose classes changed: its
+    // classes in the stone's direction, its class keys and its shapes.
     struct SavedSquare {
         std::int16_t square;
         std::uint16_t classKey[PLAYER_NB];
@@ -173,6 +173,7 @@ private:
         std::uint8_t classes;
         std::uint8_t shape[PLAYER_NB];
     };
+    // The same for the square played, in all four directions.
     struct SavedOwn {
         std::uint8_t classes[DIRECTION_NB];
         std::uint16_t classKey[PLAYER_NB];
