@@ -4,7 +4,11 @@
 // nodes and nodes per second; every claimed line is replayed on a referee board,
 // and a claim in a quiet position or a line that does not replay is reported.
 //
-//   kelmo-threat-bench FILE [VCF_BUDGET [VCT_BUDGET]]
+//   kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]
+//
+// --each also prints a line per position and search: its row in the file, the
+// kind, proven or not, the nodes, the line's length and how many of the
+// attacker's moves in the line threaten only a four-three square.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +30,35 @@ struct Tally {
     double seconds = 0;
 };
 
+// The attacker's moves along the line after which the only threat standing is
+// a four-three square: no five, open-four or double-four square.
+int fourThreeThreats(ShapeBoard& board, const ThreatLine& line) {
+    const int attacker = board.sideToMove();
+    int count = 0, played = 0;
+    for (int i = 0; i < line.length; ++i) {
+        if (!board.isEmpty(line.moves[i]))
+            break;
+        board.play(line.moves[i]);
+        ++played;
+        if (i % 2 == 0 && board.count(attacker, SHAPE_FIVE) == 0 && board.count(attacker, SHAPE_OPEN_FOUR) == 0 &&
+            board.count(attacker, SHAPE_FOUR_FOUR) == 0 && board.count(attacker, SHAPE_FOUR_THREE) > 0)
+            ++count;
+    }
+    while (played-- > 0)
+        board.undo();
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool each = argc > 1 && std::string(argv[1]) == "--each";
+    if (each) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kelmo-threat-bench FILE [VCF_BUDGET [VCT_BUDGET]]\n");
+        std::fprintf(stderr, "usage: kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]\n");
         return 2;
     }
     const std::uint64_t vcfBudget = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000;
@@ -51,7 +79,8 @@ int main(int argc, char** argv) {
     ShapeBoard board;
     const char* kinds[] = {"win", "defend-lose", "quiet"};
     Tally vcfTally[3], vctTally[3];
-    for (const labelled::Row& p : positions) {
+    for (std::size_t row = 0; row < positions.size(); ++row) {
+        const labelled::Row& p = positions[row];
         std::vector<int> moves = p.moves;
         int kind = p.kind == "win" ? 0 : p.kind == "quiet" ? 2 : 1;
         if (kind == 1) {
@@ -79,6 +108,10 @@ int main(int argc, char** argv) {
                 if (!labelled::lineReplays(moves, line.moves, line.length))
                     ++t.badLines;
             }
+            if (each)
+                std::printf("%s %s row %zu %s nodes %llu length %d four-three threats %d\n", which == 0 ? "vcf" : "vct",
+                            kinds[kind], row, won ? "proven" : "-", static_cast<unsigned long long>(search.nodes()),
+                            won ? line.length : 0, won ? fourThreeThreats(board, line) : 0);
         }
     }
     // The board alone: every square in play of every position played and taken

@@ -25,10 +25,6 @@ constexpr int PN_MAX_PLY = MAX_THREAT_LINE - 4;
 
 bool isFour(Shape s) { return s >= SHAPE_FOUR && s <= SHAPE_OPEN_FOUR; }
 
-int winningSquareCount(const ShapeBoard& board, int player) {
-    return board.count(player, SHAPE_OPEN_FOUR) + board.count(player, SHAPE_FOUR_FOUR);
-}
-
 } // namespace
 
 std::uint64_t ThreatSearch::pnKey(std::uint64_t key) const { return attacker_ ? key ^ SECOND_ATTACKER : key; }
@@ -61,7 +57,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         for (int i = 0; i < generated && n < PN_CHILDREN; ++i) {
             if (i >= firstTested) {
                 board.play(moves[i]);
-                const bool threat = winningSquareCount(board, a) > 0;
+                const bool threat = threatStands(board, a);
                 board.undo();
                 if (!threat)
                     continue;
@@ -77,7 +73,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         if (attackerFives == 1) {
             moves[n++] = board.squares(a, SHAPE_FIVE)[0];
         } else {
-            if (winningSquareCount(board, a) == 0)
+            if (!threatStands(board, a))
                 return decided(false);  // no threat stands: the defender has a free move
             int firstBlock = -1;
             n = defenderReplies(moves, firstBlock);

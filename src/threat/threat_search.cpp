@@ -39,7 +39,134 @@ int appendSquares(const ShapeBoard& board, int player, Shape shape, std::int16_t
     return n;
 }
 
+bool onBoard(int x, int y) { return x >= 0 && x < BOARD_SIZE && y >= 0 && y < BOARD_SIZE; }
+
+// The square that completes the five of the four a stone of the attacker on t
+// makes along direction dir, -1 when none does.
+int fourCompletion(const ShapeBoard& board, int t, int a, int dir) {
+    const int tx = columnOf(t), ty = rowOf(t);
+    for (int k = -4; k <= 4; ++k) {
+        const int ex = tx + k * DX[dir], ey = ty + k * DY[dir];
+        if (k == 0 || !onBoard(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
+            continue;
+        // The run through t with the attacker's stones on t and on e.
+        int run = 1;
+        for (int sense = -1; sense <= 1; sense += 2)
+            for (int j = 1; j <= 4; ++j) {
+                const int x = tx + sense * j * DX[dir], y = ty + sense * j * DY[dir];
+                if (!onBoard(x, y) || ((x != ex || y != ey) && board.owner(squareOf(x, y)) != a))
+                    break;
+                ++run;
+            }
+        if (run >= 5)
+            return squareOf(ex, ey);
+    }
+    return -1;
+}
+
+// The block of the four that a four-three square's stone makes, when that
+// block gives the defender no four: then the square wins (the block forced,
+// the three becomes an open four). -1 when the square is no such threat.
+int fourThreeBlock(const ShapeBoard& board, int t, int a) {
+    for (int dir = 0; dir < DIRECTION_NB; ++dir)
+        if (board.lineClass(t, a, dir) == LINE_FOUR) {
+            const int b = fourCompletion(board, t, a, dir);
+            return b >= 0 && board.shape(b, 1 - a) < SHAPE_FOUR ? b : -1;
+        }
+    return -1;
+}
+
 } // namespace
+
+bool threatStands(const ShapeBoard& board, int attacker) {
+    if (winningSquares(board, attacker) > 0)
+        return true;
+    for (std::int16_t t : board.squares(attacker, SHAPE_FOUR_THREE))
+        if (fourThreeBlock(board, t, attacker) >= 0)
+            return true;
+    return false;
+}
+
+int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out) {
+    const int a = attacker, d = 1 - a;
+    std::int16_t targets[SQUARE_NB];
+    std::int16_t blocksOfFour[SQUARE_NB];
+    int targetCount = 0;
+    for (Shape shape : {SHAPE_OPEN_FOUR, SHAPE_FOUR_FOUR})
+        for (std::int16_t t : board.squares(a, shape)) {
+            blocksOfFour[targetCount] = -1;
+            targets[targetCount++] = t;
+        }
+    for (std::int16_t t : board.squares(a, SHAPE_FOUR_THREE)) {
+        const int b = fourThreeBlock(board, t, a);
+        if (b >= 0) {
+            blocksOfFour[targetCount] = static_cast<std::int16_t>(b);
+            targets[targetCount++] = t;
+        }
+    }
+    if (targetCount == 0)
+        return 0;
+    // hits[s]: the targets whose reach holds s; mark[s]: the last target that
+    // counted it, so a square counts once per target.
+    std::uint16_t hits[SQUARE_NB] = {};
+    std::int16_t mark[SQUARE_NB];
+    std::fill(mark, mark + SQUARE_NB, -1);
+    std::int16_t firstReach[SQUARE_NB];
+    int firstCount = 0;
+    for (int i = 0; i < targetCount; ++i) {
+        auto reach = [&](int s) {
+            if (mark[s] == i)
+                return;
+            mark[s] = static_cast<std::int16_t>(i);
+            ++hits[s];
+            if (i == 0)
+                firstReach[firstCount++] = static_cast<std::int16_t>(s);
+        };
+        const int w = targets[i];
+        reach(w);
+        for (int dir = 0; dir < DIRECTION_NB; ++dir)
+            for (int k = -4; k <= 4; ++k) {
+                const int x = columnOf(w) + k * DX[dir], y = rowOf(w) + k * DY[dir];
+                if (k != 0 && onBoard(x, y) && board.isEmpty(squareOf(x, y)))
+                    reach(squareOf(x, y));
+            }
+        // A four-three square also falls to a stone that makes the block of its
+        // four a four of the defender's: the other empty squares of each run of
+        // five through the block that holds two of the defender's stones and
+        // none of the attacker's (the square itself counted as the attacker's).
+        const int b = blocksOfFour[i];
+        if (b < 0)
+            continue;
+        for (int dir = 0; dir < DIRECTION_NB; ++dir)
+            for (int start = -4; start <= 0; ++start) {
+                int defenders = 0, empties = 0;
+                int emptySquares[5];
+                bool open = true;
+                for (int j = start; j < start + 5 && open; ++j) {
+                    const int x = columnOf(b) + j * DX[dir], y = rowOf(b) + j * DY[dir];
+                    if (!onBoard(x, y)) {
+                        open = false;
+                        break;
+                    }
+                    const int s = squareOf(x, y);
+                    if (s == w || board.owner(s) == a)
+                        open = false;
+                    else if (board.owner(s) == d)
+                        ++defenders;
+                    else if (s != b)
+                        emptySquares[empties++] = s;
+                }
+                if (open && defenders == 2)
+                    for (int j = 0; j < empties; ++j)
+                        reach(emptySquares[j]);
+            }
+    }
+    int n = 0;
+    for (int j = 0; j < firstCount; ++j)
+        if (hits[firstReach[j]] >= targetCount)
+            out[n++] = firstReach[j];
+    return n;
+}
 
 int winningSquareBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, bool withFourThree) {
     std::int16_t targets[SQUARE_NB];  // a square has one shape, so the lists never hold more
@@ -103,6 +230,41 @@ void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to)
         moves[j] = m;
         values[j] = v;
     }
+}
+
+// Appends the moves that may make a four-three square that wins: the empty
+// squares within four of a square with a four along a line where it has an
+// open two (the stone may make that an open three), or with an open three along
+// a line where it has a closed three, or another open three (the stone may make
+// that a four). Only squares not listed yet; with `allowed`, only those it marks.
+int appendFourThreeMakers(const ShapeBoard& board, int a, std::int16_t* moves, int n, const bool* allowed) {
+    bool listed[SQUARE_NB] = {};
+    for (int i = 0; i < n; ++i)
+        listed[moves[i]] = true;
+    auto alongLine = [&](int t, int dir) {
+        for (int k = -4; k <= 4; ++k) {
+            const int x = columnOf(t) + k * DX[dir], y = rowOf(t) + k * DY[dir];
+            if (k == 0 || !onBoard(x, y))
+                continue;
+            const int s = squareOf(x, y);
+            if (board.isEmpty(s) && !listed[s] && (!allowed || allowed[s])) {
+                listed[s] = true;
+                moves[n++] = static_cast<std::int16_t>(s);
+            }
+        }
+    };
+    for (std::int16_t t : board.squares(a, SHAPE_FOUR))
+        for (int dir = 0; dir < DIRECTION_NB; ++dir)
+            if (board.lineClass(t, a, dir) == LINE_OPEN_TWO)
+                alongLine(t, dir);
+    for (Shape shape : {SHAPE_THREE, SHAPE_THREE_THREE})
+        for (std::int16_t t : board.squares(a, shape))
+            for (int dir = 0; dir < DIRECTION_NB; ++dir) {
+                const LineClass c = board.lineClass(t, a, dir);
+                if (c == LINE_CLOSED_THREE || (c == LINE_THREE && shape == SHAPE_THREE_THREE))
+                    alongLine(t, dir);
+            }
+    return n;
 }
 
 } // namespace
@@ -204,7 +366,7 @@ bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* 
 bool ThreatSearch::tryAttack(int ply, int move, int nextThrees, bool mustThreaten) {
     ShapeBoard& board = *board_;
     board.play(move);
-    const bool won = (!mustThreaten || winningSquares(board, attacker_) > 0) && defend(ply + 1, nextThrees);
+    const bool won = (!mustThreaten || threatStands(board, attacker_)) && defend(ply + 1, nextThrees);
     board.undo();
     if (won) {
         pv_[ply][0] = move;
@@ -286,6 +448,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
                         moves[n++] = s;
                         break;
                     }
+            n = appendFourThreeMakers(board, a, moves, n, onlyOnLine ? onLine : nullptr);
         } else if (threes == 0 && (anyThree || board.count(a, SHAPE_CLOSED_THREE) > 0)) {
             ++limitHits_;
         }
@@ -371,7 +534,7 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
     ShapeBoard& board = *board_;
     const int a = attacker_, d = 1 - a;
     std::int16_t kills[SQUARE_NB];
-    const int killCount = winningSquareBlocks(board, a, kills);
+    const int killCount = threatBlocks(board, a, kills);
     firstBlock = killCount > 0 ? kills[0] : -1;
     bool listed[SQUARE_NB] = {};
     int n = 0;
@@ -380,7 +543,7 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
         listed[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
         board.play(c);
-        const bool holds = defenderFour || winningSquares(board, a) == 0;
+        const bool holds = defenderFour || !threatStands(board, a);
         board.undo();
         if (holds)
             out[n++] = static_cast<std::int16_t>(c);
@@ -424,13 +587,13 @@ bool ThreatSearch::defend(int ply, int threes) {
     if (attackerFives == 1)
         return follow(board.squares(a, SHAPE_FIVE)[0]);
 
-    if (winningSquares(board, a) == 0)
+    if (!threatStands(board, a))
         return false;  // no threat stands: the defender has a free move
     // Each block is searched as soon as it is found to hold, so a refutation ends the node before the
     // other blocks are played at all (gathering them first, as the proof-number search must, costs
     // this search about half its speed).
     std::int16_t kills[SQUARE_NB];
-    const int killCount = winningSquareBlocks(board, a, kills);
+    const int killCount = threatBlocks(board, a, kills);
     const int firstBlock = killCount > 0 ? kills[0] : -1;
     bool tried[SQUARE_NB] = {};
     for (int i = 0; i < killCount; ++i) {
@@ -438,7 +601,7 @@ bool ThreatSearch::defend(int ply, int threes) {
         tried[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
         board.play(c);
-        const bool holds = defenderFour || winningSquares(board, a) == 0;
+        const bool holds = defenderFour || !threatStands(board, a);
         bool won = true;
         if (holds)
             won = attack(ply + 1, threes);
@@ -505,7 +668,7 @@ int ThreatSearch::opponentThreat(ShapeBoard& board, bool withThrees, std::uint64
         ++played;
         if (board.count(opponent, SHAPE_FIVE) == 0) {
             std::int16_t blocks[SQUARE_NB];
-            const int blockCount = winningSquareBlocks(board, opponent, blocks);
+            const int blockCount = threatBlocks(board, opponent, blocks);
             for (int k = 0; k < blockCount; ++k)
                 add(blocks[k]);
         }

@@ -1,8 +1,9 @@
 // ThreatSearch: threat-space search on a ShapeBoard for the side to move: VCF
-// (only fours) and VCT (fours and threats of a winning square: open threes, and
-// closed threes that make a double-four square), with a transposition table and
-// a node budget, and the question asked for the other side: if the side to move
-// passed, could the opponent force a five? Depth-first, deepened one three at a
+// (only fours) and VCT (fours and threats of a winning square: open threes,
+// closed threes that make a double-four square, and moves that make a
+// four-three square), with a transposition table and a node budget, and the
+// question asked for the other side: if the side to move passed, could the
+// opponent force a five? Depth-first, deepened one three at a
 // time; on a large budget, a proof-number search over the same moves takes over
 // where the deepening runs out (threat_proof.cpp), and the depth-first search
 // then follows its winning moves to give the line.
@@ -11,16 +12,17 @@
 // has been refuted. After a four the reply is forced (the one five square; a
 // five square of the defender's own ends the line as a failure). After a threat
 // the defender may play any of its own fours and every square that leaves the
-// attacker without an open-four or double-four square; every other reply
-// leaves such a square standing and loses to it. After the attacker blocks a
+// attacker without an open-four or double-four square, or a four-three square
+// whose four's block makes no four of the defender's; every other reply leaves
+// such a square standing and loses to it by fours. After the attacker blocks a
 // four of the defender with a move that is no threat, the defender moves again
 // against whatever threat still stands. A proof is never cut short by the
 // budget: an exhausted budget gives "no win found".
 //
 // Completeness is traded for speed where it cannot cost a false claim: while the
 // defender has a VCF of its own, only threats on that VCF's line or on the
-// blocks of the defender's open-four squares are tried; threats of other kinds
-// (a move that only makes a four-three square, say) are not.
+// blocks of the defender's open-four squares are tried; a threat elsewhere that
+// would spoil the VCF from afar is not.
 #pragma once
 
 #include <chrono>
@@ -52,6 +54,19 @@ struct ThreatLine {
 // SQUARE_NB squares): the first target, then the squares along its lines, each
 // once.
 int winningSquareBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, bool withFourThree = false);
+
+// Does a threat of the attacker's stand, with the defender to move and no four
+// on the board: an open-four or double-four square, or a four-three square
+// whose four's block makes no four of the defender's (the block is forced and
+// the three becomes an open four)?
+bool threatStands(const ShapeBoard& board, int attacker);
+
+// The empty squares where a stone of the defender could leave no such threat
+// standing: a superset, to be played to see. Each target falls only to a stone
+// within four of it along its lines, and a four-three square also to one that
+// makes its four's block a four of the defender's. Returns the count written
+// to out (room for SQUARE_NB), the first target's reach in order, each once.
+int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out);
 
 class ThreatSearch {
 public:

@@ -48,6 +48,16 @@ const WinRow VCT_WINS[] = {
     {"9,7 11,12 12,11 8,7 7,12 7,8 9,6 9,8 8,8 7,9 7,6 8,9 8,6 6,6 10,8 7,5 10,6 11,6 10,7 10,9 9,9 6,7 5,6 6,8 11,9 12,10 11,5 12,4 6,9", 7},
 };
 
+// Won through a threat of a four-three square alone (a move after which the
+// attacker has no open-four or double-four square, only a four-three square
+// whose four's block gives the defender no four): without such threats the
+// search finds nothing here. In the second the attacker's block of the
+// defender's four is that threat.
+const WinRow FOUR_THREE_WINS[] = {
+    {"12,13 11,8 11,7 7,7 10,7 12,7 10,9 10,8 9,8 12,8 12,10 13,8 14,8 11,6 14,9 12,6", 11},
+    {"12,13 11,8 11,7 7,7 10,7 12,7 10,9 10,8 9,8 12,8 12,10 13,8 14,8 11,6 14,9 12,6 12,9 10,5", 9},
+};
+
 // Positions where the independent search found no forced win for either side.
 const char* const QUIET[] = {
     "9,13 7,8 13,7 11,9 12,8 11,8 11,7 12,7 13,9",
@@ -201,6 +211,40 @@ TEST(ThreatSearchWins, EveryReplyToAProvenVctsFirstMoveStillLoses) {
         ThreatLine line;
         ASSERT_TRUE(search.vct(board, 200000, &line)) << row.moves;
         expectWinAgainstEveryReply(search, board, line.moves[0], 200000, row.moves);
+    }
+}
+
+// The attacker's moves along a line after which its only threat is a
+// four-three square.
+int fourThreeThreats(ShapeBoard& board, const ThreatLine& line) {
+    const int attacker = board.sideToMove();
+    int count = 0;
+    for (int i = 0; i < line.length; ++i) {
+        board.play(line.moves[i]);
+        if (i % 2 == 0 && board.count(attacker, SHAPE_FIVE) + board.count(attacker, SHAPE_OPEN_FOUR) +
+                                  board.count(attacker, SHAPE_FOUR_FOUR) ==
+                              0)
+            count += board.count(attacker, SHAPE_FOUR_THREE) > 0;
+    }
+    for (int i = 0; i < line.length; ++i)
+        board.undo();
+    return count;
+}
+
+TEST(ThreatSearchWins, FourThreeThreatsWinTheirRows) {
+    ThreatSearch search(1 << 20);
+    for (const WinRow& row : FOUR_THREE_WINS) {
+        const std::vector<int> moves = parseMoves(row.moves);
+        ShapeBoard board;
+        setUp(board, moves);
+        const std::uint64_t key = board.key();
+        ThreatLine line;
+        ASSERT_TRUE(search.vct(board, 200000, &line)) << row.moves;
+        EXPECT_EQ(replayFault(cellsOf(moves), board.sideToMove(), line), "") << row.moves;
+        EXPECT_GT(fourThreeThreats(board, line), 0) << row.moves;
+        EXPECT_EQ(board.key(), key);
+        expectWinAgainstEveryReply(search, board, line.moves[0], 200000, row.moves);
+        EXPECT_EQ(board.checkConsistency(), nullptr);
     }
 }
 
@@ -360,6 +404,113 @@ TEST(ThreatSearchOpponent, ThreatBehindANullMoveAndItsDefences) {
         . o . .
         . . x .)", 1, 5, 8);
     EXPECT_EQ(search.opponentThreat(calm, true, 10000, defences, 64), 0);
+}
+
+// A four-three square is a threat only while the block of its four gives the
+// defender no four. x's square (4,5) makes a four closed by o and an open three
+// down the column; its four's block is (5,5). In every position, each square
+// where o's stone leaves no threat standing is among the listed blocks.
+TEST(ThreatSearchBlocks, AFourThreeStandsUnlessItsBlockMakesAFour) {
+    struct Case {
+        const char* diagram;
+        bool stands;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"(
+            o x x x . . .
+            . . . . x . .
+            . . . . x . .
+            . . . . . . .
+            . . . . . . .)", true, "the block is free"},
+        {R"(
+            o x x x . . .
+            . . . . x o .
+            . . . . x o .
+            . . . . . o .
+            . . . . . . .)", false, "the block makes o's open four"},
+        {R"(
+            o x x x . . .
+            . . . . x . .
+            . . . . x o .
+            . . . . . o .
+            . . . . . . .)", true, "the block makes o's three only: (5,4), (5,6) or (5,9) would make it a four"},
+        {R"(
+            o x x x . . .
+            . . . . x . .
+            . . . . x . .
+            . . . . o . .
+            . . . . . . .)", false, "the column holds no open three"},
+    };
+    for (const Case& c : cases) {
+        ShapeBoard board = diagramBoard(c.diagram, 0, 0, 5);
+        EXPECT_EQ(threatStands(board, 1), c.stands) << c.why;
+        std::int16_t blocks[SQUARE_NB];
+        const int n = threatBlocks(board, 1, blocks);
+        EXPECT_EQ(n > 0, c.stands) << c.why;
+        const std::vector<int> listed(blocks, blocks + n);
+        for (int t = 0; c.stands && t < SQUARE_NB; ++t) {
+            if (!board.isEmpty(t))
+                continue;
+            board.play(t);
+            if (!threatStands(board, 1)) {
+                EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
+                    << c.why << ": " << columnOf(t) << "," << rowOf(t);
+            }
+            board.undo();
+        }
+    }
+}
+
+// In positions from seeded random games, whenever a threat of the attacker's
+// stands: every square where the defender's stone leaves none standing is among
+// the blocks, and after any other reply that is no four of the defender's, the
+// attacker wins by fours alone.
+TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
+    ThreatSearch search(1 << 20);
+    int blocksChecked = 0, lossesChecked = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        ShapeBoard board;
+        board.play(CENTRE);
+        for (int ply = 0; ply < 60; ++ply) {
+            const int mover = board.sideToMove();
+            if (board.count(0, SHAPE_FIVE) + board.count(1, SHAPE_FIVE) > 0)
+                break;
+            for (int attacker = 0; attacker < PLAYER_NB; ++attacker) {
+                const int defender = 1 - attacker;
+                if (!threatStands(board, attacker))
+                    continue;
+                std::int16_t blocks[SQUARE_NB];
+                const int n = threatBlocks(board, attacker, blocks);
+                const std::vector<int> listed(blocks, blocks + n);
+                const bool pass = board.sideToMove() == attacker;
+                if (pass)
+                    board.playNull();
+                for (int t = 0; t < SQUARE_NB; ++t) {
+                    if (!board.isEmpty(t))
+                        continue;
+                    const bool defenderFour = board.shape(t, defender) >= SHAPE_FOUR;
+                    board.play(t);
+                    if (!threatStands(board, attacker)) {
+                        ++blocksChecked;
+                        EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
+                            << "seed " << seed << " square " << t;
+                    } else if (!defenderFour && std::find(listed.begin(), listed.end(), t) == listed.end()) {
+                        ++lossesChecked;
+                        EXPECT_TRUE(search.vcf(board, 20000, nullptr)) << "seed " << seed << " square " << t;
+                    }
+                    board.undo();
+                }
+                if (pass)
+                    board.undo();
+            }
+            ASSERT_EQ(board.sideToMove(), mover);
+            board.play(board.inPlay()[rng() % board.inPlayCount()]);
+        }
+    }
+    EXPECT_GT(blocksChecked, 20);
+    EXPECT_GT(lossesChecked, 1000);
 }
 
 // Every square where the defender's stone takes away all of the attacker's
