@@ -25,7 +25,9 @@ constexpr std::uint64_t POLL_INTERVAL = 1024;
 // On the clock, the root's VCT gets at most this share of the turn, at the speed the root's VCF showed or,
 // when that was too quick to time, at an assumed speed: well below what the threat search does on a
 // desktop core (over a million nodes a second), and the search's deadline stops it on a slower machine.
-constexpr std::int64_t ROOT_VCT_PERCENT = 30;
+// Two fifths: with threats of four-three squares the VCT proves more and costs more a node, and at 1 s a
+// move two fifths beat three tenths in self-play.
+constexpr std::int64_t ROOT_VCT_PERCENT = 40;
 constexpr std::uint64_t ASSUMED_NODES_PER_MS = 1000;
 
 // The VCT check after each root move, when the opponent has a threat behind a pass: this many times the

@@ -30,7 +30,7 @@ struct Budget {
 
 struct ThreatBudgets {
     Budget rootVcf{200000, 30};     // the side to move's own win, before anything else
-    Budget rootVct{40000, 300};     // the same with threes
+    Budget rootVct{40000, 400};     // the same with threes
     Budget rootThreat{40000, 15};   // the opponent's VCF if the side to move passed: the forced defences
     Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root
     Budget safety{20000, 3};        // the opponent's VCF after each root move
