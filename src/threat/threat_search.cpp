@@ -87,7 +87,7 @@ bool threatStands(const ShapeBoard& board, int attacker) {
     return false;
 }
 
-int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out) {
+int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, FourThrees fourThrees) {
     const int a = attacker, d = 1 - a;
     std::int16_t targets[SQUARE_NB];
     std::int16_t blocksOfFour[SQUARE_NB];
@@ -97,9 +97,10 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out) {
             blocksOfFour[targetCount] = -1;
             targets[targetCount++] = t;
         }
-    for (std::int16_t t : board.squares(a, SHAPE_FOUR_THREE)) {
-        const int b = fourThreeBlock(board, t, a);
-        if (b >= 0) {
+    for (std::int16_t t : fourThrees == FourThrees::NONE ? std::span<const std::int16_t>{}
+                                                          : board.squares(a, SHAPE_FOUR_THREE)) {
+        const int b = fourThrees == FourThrees::WINNING ? fourThreeBlock(board, t, a) : -1;
+        if (b >= 0 || fourThrees == FourThrees::EVERY) {
             blocksOfFour[targetCount] = static_cast<std::int16_t>(b);
             targets[targetCount++] = t;
         }
@@ -165,45 +166,6 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out) {
     for (int j = 0; j < firstCount; ++j)
         if (hits[firstReach[j]] >= targetCount)
             out[n++] = firstReach[j];
-    return n;
-}
-
-int winningSquareBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, bool withFourThree) {
-    std::int16_t targets[SQUARE_NB];  // a square has one shape, so the lists never hold more
-    int targetCount = appendSquares(board, attacker, SHAPE_OPEN_FOUR, targets, 0);
-    targetCount = appendSquares(board, attacker, SHAPE_FOUR_FOUR, targets, targetCount);
-    if (withFourThree)
-        targetCount = appendSquares(board, attacker, SHAPE_FOUR_THREE, targets, targetCount);
-    if (targetCount == 0)
-        return 0;
-    std::uint8_t hits[SQUARE_NB] = {};
-    for (int i = 0; i < targetCount; ++i) {
-        const int w = targets[i];
-        ++hits[w];
-        for (int d = 0; d < DIRECTION_NB; ++d)
-            for (int k = -4; k <= 4; ++k) {
-                const int x = columnOf(w) + k * DX[d], y = rowOf(w) + k * DY[d];
-                if (k == 0 || x < 0 || x >= BOARD_SIZE || y < 0 || y >= BOARD_SIZE)
-                    continue;
-                const int t = squareOf(x, y);
-                if (board.isEmpty(t) && hits[t] < 255)
-                    ++hits[t];
-            }
-    }
-    // Walk the first target's neighbourhood again: the common part lies in it.
-    int n = 0;
-    const int w = targets[0];
-    if (hits[w] >= targetCount)
-        out[n++] = static_cast<std::int16_t>(w);
-    for (int d = 0; d < DIRECTION_NB; ++d)
-        for (int k = -4; k <= 4; ++k) {
-            const int x = columnOf(w) + k * DX[d], y = rowOf(w) + k * DY[d];
-            if (k == 0 || x < 0 || x >= BOARD_SIZE || y < 0 || y >= BOARD_SIZE)
-                continue;
-            const int t = squareOf(x, y);
-            if (board.isEmpty(t) && hits[t] >= targetCount)
-                out[n++] = static_cast<std::int16_t>(t);
-        }
     return n;
 }
 
@@ -423,7 +385,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
                     onLine[pv_[ply + 1][i]] = true;
                 // Against an open three of the defender, its blocks as well.
                 std::int16_t blocks[SQUARE_NB];
-                const int blockCount = winningSquareBlocks(board, d, blocks);
+                const int blockCount = threatBlocks(board, d, blocks, FourThrees::NONE);
                 for (int i = 0; i < blockCount; ++i)
                     onLine[blocks[i]] = true;
             }

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "board/shape_board.h"
 
@@ -44,29 +45,27 @@ struct ThreatLine {
     int moves[MAX_THREAT_LINE];
 };
 
-// The empty squares where a stone of the attacker's opponent could take away
-// every open-four and double-four square of the attacker: each such square and
-// the squares within four of it along its lines change its shape, nothing else
-// does, so a stone outside their common part leaves one standing. A superset:
-// play a square to see whether it does. With withFourThree the attacker's
-// four-three squares count as targets too (a four-three is a win unless its
-// four is answered by a four). Returns the count written to out (room for
-// SQUARE_NB squares): the first target, then the squares along its lines, each
-// once.
-int winningSquareBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, bool withFourThree = false);
-
 // Does a threat of the attacker's stand, with the defender to move and no four
 // on the board: an open-four or double-four square, or a four-three square
 // whose four's block makes no four of the defender's (the block is forced and
 // the three becomes an open four)?
 bool threatStands(const ShapeBoard& board, int attacker);
 
-// The empty squares where a stone of the defender could leave no such threat
-// standing: a superset, to be played to see. Each target falls only to a stone
-// within four of it along its lines, and a four-three square also to one that
-// makes its four's block a four of the defender's. Returns the count written
-// to out (room for SQUARE_NB), the first target's reach in order, each once.
-int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out);
+// Which four-three squares of the attacker's threatBlocks counts as targets
+// beside the open-four and double-four squares: none; those whose four's block
+// makes no four of the defender's, with the squares that would make it one;
+// or every one, its block not looked at.
+enum class FourThrees { NONE, WINNING, EVERY };
+
+// The empty squares where a stone of the defender could leave no target
+// standing (with FourThrees::WINNING: no threat as threatStands sees it): a
+// superset, to be played to see. Each target falls only to a stone within four
+// of it along its lines (nothing else changes its shape), and a winning
+// four-three square also to one that makes its four's block a four of the
+// defender's. Returns the count written to out (room for SQUARE_NB), the first
+// target's reach in order, each once.
+int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out,
+                 FourThrees fourThrees = FourThrees::WINNING);
 
 class ThreatSearch {
 public:

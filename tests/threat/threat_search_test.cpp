@@ -530,7 +530,7 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
                 if (board.count(attacker, SHAPE_OPEN_FOUR) + board.count(attacker, SHAPE_FOUR_FOUR) == 0)
                     continue;
                 std::int16_t blocks[SQUARE_NB];
-                const int n = winningSquareBlocks(board, attacker, blocks);
+                const int n = threatBlocks(board, attacker, blocks, FourThrees::NONE);
                 const std::vector<int> listed(blocks, blocks + n);
                 const bool pass = board.sideToMove() == attacker;
                 if (pass)
