@@ -179,7 +179,7 @@ void ProEngine::fillIteration(ProIteration& it, int depth, int score) const {
 int ProEngine::defences(int* out, int capacity) {
     const int me = board_.sideToMove();
     std::int16_t blocks[SQUARE_NB];
-    const int blockCount = threatBlocks(board_, 1 - me, blocks, FourThrees::EVERY);
+    const int blockCount = threatBlocks(board_, 1 - me, blocks, Threats::ANY_FOUR_THREE);
     int n = 0;
     bool listed[SQUARE_NB] = {};
     auto add = [&](int s) {

@@ -57,7 +57,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         for (int i = 0; i < generated && n < PN_CHILDREN; ++i) {
             if (i >= firstTested) {
                 board.play(moves[i]);
-                const bool threat = threatStands(board, a);
+                const bool threat = threatStands(board, a, Threats::WITH_THREES);
                 board.undo();
                 if (!threat)
                     continue;
@@ -73,7 +73,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         if (attackerFives == 1) {
             moves[n++] = board.squares(a, SHAPE_FIVE)[0];
         } else {
-            if (!threatStands(board, a))
+            if (!threatStands(board, a, Threats::WITH_THREES))
                 return decided(false);  // no threat stands: the defender has a free move
             int firstBlock = -1;
             n = defenderReplies(moves, firstBlock);

@@ -76,18 +76,39 @@ int fourThreeBlock(const ShapeBoard& board, int t, int a) {
     return -1;
 }
 
-} // namespace
+// Does a three-three square of the attacker's win: the defender has no square
+// that makes a four, so after the attacker's stone there it can block only one
+// of the two threes and the other becomes an open four.
+bool threeThreeWins(const ShapeBoard& board, int a) {
+    return board.count(a, SHAPE_THREE_THREE) > 0 && board.countAtLeast(1 - a, SHAPE_FOUR) == 0;
+}
 
-bool threatStands(const ShapeBoard& board, int attacker) {
-    if (winningSquares(board, attacker) > 0)
-        return true;
-    for (std::int16_t t : board.squares(attacker, SHAPE_FOUR_THREE))
-        if (fourThreeBlock(board, t, attacker) >= 0)
+// The threats that stand against the defender when the attacker has this many
+// threes left to play: a three-three square needs one.
+Threats threatKinds(int threes) { return threes > 0 ? Threats::WITH_THREES : Threats::BY_FOURS; }
+
+// A defender's stone here makes a square of its own that makes a four.
+bool makesFourSquare(const ShapeBoard& board, int s, int d) {
+    for (int dir = 0; dir < DIRECTION_NB; ++dir)
+        if (board.lineClass(s, d, dir) >= LINE_CLOSED_THREE)
             return true;
     return false;
 }
 
-int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, FourThrees fourThrees) {
+} // namespace
+
+bool threatStands(const ShapeBoard& board, int attacker, Threats kinds) {
+    if (winningSquares(board, attacker) > 0)
+        return true;
+    if (kinds == Threats::OPEN_FOURS)
+        return false;
+    for (std::int16_t t : board.squares(attacker, SHAPE_FOUR_THREE))
+        if (kinds == Threats::ANY_FOUR_THREE || fourThreeBlock(board, t, attacker) >= 0)
+            return true;
+    return kinds == Threats::WITH_THREES && threeThreeWins(board, attacker);
+}
+
+int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threats kinds) {
     const int a = attacker, d = 1 - a;
     std::int16_t targets[SQUARE_NB];
     std::int16_t blocksOfFour[SQUARE_NB];
@@ -97,16 +118,32 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, FourT
             blocksOfFour[targetCount] = -1;
             targets[targetCount++] = t;
         }
-    for (std::int16_t t : fourThrees == FourThrees::NONE ? std::span<const std::int16_t>{}
-                                                          : board.squares(a, SHAPE_FOUR_THREE)) {
-        const int b = fourThrees == FourThrees::WINNING ? fourThreeBlock(board, t, a) : -1;
-        if (b >= 0 || fourThrees == FourThrees::EVERY) {
+    for (std::int16_t t : kinds == Threats::OPEN_FOURS ? std::span<const std::int16_t>{}
+                                                        : board.squares(a, SHAPE_FOUR_THREE)) {
+        const int b = kinds == Threats::ANY_FOUR_THREE ? -1 : fourThreeBlock(board, t, a);
+        if (b >= 0 || kinds == Threats::ANY_FOUR_THREE) {
             blocksOfFour[targetCount] = static_cast<std::int16_t>(b);
             targets[targetCount++] = t;
         }
     }
+    // Three-three squares last: the blocks of the others come first in the list.
+    const int firstThreeThree = targetCount;
+    if (kinds == Threats::WITH_THREES && threeThreeWins(board, a))
+        for (std::int16_t t : board.squares(a, SHAPE_THREE_THREE)) {
+            blocksOfFour[targetCount] = -1;
+            targets[targetCount++] = t;
+        }
     if (targetCount == 0)
         return 0;
+    // Every square that gives the defender a square making a four takes away
+    // all of the three-three squares at once.
+    std::int16_t fourMakers[SQUARE_NB];
+    int fourMakerCount = 0;
+    if (targetCount > firstThreeThree)
+        for (Shape shape : {SHAPE_CLOSED_THREE, SHAPE_TWO_TWO, SHAPE_THREE, SHAPE_THREE_THREE})
+            for (std::int16_t s : board.squares(d, shape))
+                if (makesFourSquare(board, s, d))
+                    fourMakers[fourMakerCount++] = s;
     // hits[s]: the targets whose reach holds s; mark[s]: the last target that
     // counted it, so a square counts once per target.
     std::uint16_t hits[SQUARE_NB] = {};
@@ -125,12 +162,20 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, FourT
         };
         const int w = targets[i];
         reach(w);
-        for (int dir = 0; dir < DIRECTION_NB; ++dir)
+        const bool threeThree = i >= firstThreeThree;
+        if (threeThree)
+            for (int j = 0; j < fourMakerCount; ++j)
+                reach(fourMakers[j]);
+        for (int dir = 0; dir < DIRECTION_NB; ++dir) {
+            // A three-three square falls only to a stone on one of its threes.
+            if (threeThree && board.lineClass(w, a, dir) != LINE_THREE)
+                continue;
             for (int k = -4; k <= 4; ++k) {
                 const int x = columnOf(w) + k * DX[dir], y = rowOf(w) + k * DY[dir];
                 if (k != 0 && onBoard(x, y) && board.isEmpty(squareOf(x, y)))
                     reach(squareOf(x, y));
             }
+        }
         // A four-three square also falls to a stone that makes the block of its
         // four a four of the defender's: the other empty squares of each run of
         // five through the block that holds two of the defender's stones and
@@ -194,12 +239,13 @@ void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to)
     }
 }
 
-// Appends the moves that may make a four-three square that wins: the empty
-// squares within four of a square with a four along a line where it has an
-// open two (the stone may make that an open three), or with an open three along
-// a line where it has a closed three, or another open three (the stone may make
-// that a four). Only squares not listed yet; with `allowed`, only those it marks.
-int appendFourThreeMakers(const ShapeBoard& board, int a, std::int16_t* moves, int n, const bool* allowed) {
+// Appends the moves that may make a four-three or three-three square that
+// wins: the empty squares within four of a square with a four along a line
+// where it has an open two (the stone may make that an open three), or with an
+// open three along a line where it has a closed three, another open three (the
+// stone may make that a four) or an open two (the stone may make that a second
+// open three). Only squares not listed yet; with `allowed`, only those it marks.
+int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves, int n, const bool* allowed) {
     bool listed[SQUARE_NB] = {};
     for (int i = 0; i < n; ++i)
         listed[moves[i]] = true;
@@ -226,6 +272,14 @@ int appendFourThreeMakers(const ShapeBoard& board, int a, std::int16_t* moves, i
                 if (c == LINE_CLOSED_THREE || (c == LINE_THREE && shape == SHAPE_THREE_THREE))
                     alongLine(t, dir);
             }
+    // Three-three squares in the making: an open-three square with an open two
+    // along another line, while the defender has no square that makes a four
+    // (a stone that makes the three-three square seldom takes those away).
+    if (board.countAtLeast(1 - a, SHAPE_FOUR) == 0)
+        for (std::int16_t t : board.squares(a, SHAPE_THREE))
+            for (int dir = 0; dir < DIRECTION_NB; ++dir)
+                if (board.lineClass(t, a, dir) == LINE_OPEN_TWO)
+                    alongLine(t, dir);
     return n;
 }
 
@@ -328,7 +382,8 @@ bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* 
 bool ThreatSearch::tryAttack(int ply, int move, int nextThrees, bool mustThreaten) {
     ShapeBoard& board = *board_;
     board.play(move);
-    const bool won = (!mustThreaten || threatStands(board, attacker_)) && defend(ply + 1, nextThrees);
+    const bool won =
+        (!mustThreaten || threatStands(board, attacker_, threatKinds(nextThrees))) && defend(ply + 1, nextThrees);
     board.undo();
     if (won) {
         pv_[ply][0] = move;
@@ -385,7 +440,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
                     onLine[pv_[ply + 1][i]] = true;
                 // Against an open three of the defender, its blocks as well.
                 std::int16_t blocks[SQUARE_NB];
-                const int blockCount = threatBlocks(board, d, blocks, FourThrees::NONE);
+                const int blockCount = threatBlocks(board, d, blocks, Threats::OPEN_FOURS);
                 for (int i = 0; i < blockCount; ++i)
                     onLine[blocks[i]] = true;
             }
@@ -410,7 +465,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
                         moves[n++] = s;
                         break;
                     }
-            n = appendFourThreeMakers(board, a, moves, n, onlyOnLine ? onLine : nullptr);
+            n = appendThreatSquareMakers(board, a, moves, n, onlyOnLine ? onLine : nullptr);
         } else if (threes == 0 && (anyThree || board.count(a, SHAPE_CLOSED_THREE) > 0)) {
             ++limitHits_;
         }
@@ -496,7 +551,7 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
     ShapeBoard& board = *board_;
     const int a = attacker_, d = 1 - a;
     std::int16_t kills[SQUARE_NB];
-    const int killCount = threatBlocks(board, a, kills);
+    const int killCount = threatBlocks(board, a, kills, Threats::WITH_THREES);
     firstBlock = killCount > 0 ? kills[0] : -1;
     bool listed[SQUARE_NB] = {};
     int n = 0;
@@ -505,7 +560,7 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
         listed[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
         board.play(c);
-        const bool holds = defenderFour || !threatStands(board, a);
+        const bool holds = defenderFour || !threatStands(board, a, Threats::WITH_THREES);
         board.undo();
         if (holds)
             out[n++] = static_cast<std::int16_t>(c);
@@ -549,13 +604,14 @@ bool ThreatSearch::defend(int ply, int threes) {
     if (attackerFives == 1)
         return follow(board.squares(a, SHAPE_FIVE)[0]);
 
-    if (!threatStands(board, a))
+    const Threats kinds = threatKinds(threes);
+    if (!threatStands(board, a, kinds))
         return false;  // no threat stands: the defender has a free move
     // Each block is searched as soon as it is found to hold, so a refutation ends the node before the
     // other blocks are played at all (gathering them first, as the proof-number search must, costs
     // this search about half its speed).
     std::int16_t kills[SQUARE_NB];
-    const int killCount = threatBlocks(board, a, kills);
+    const int killCount = threatBlocks(board, a, kills, kinds);
     const int firstBlock = killCount > 0 ? kills[0] : -1;
     bool tried[SQUARE_NB] = {};
     for (int i = 0; i < killCount; ++i) {
@@ -563,7 +619,7 @@ bool ThreatSearch::defend(int ply, int threes) {
         tried[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
         board.play(c);
-        const bool holds = defenderFour || !threatStands(board, a);
+        const bool holds = defenderFour || !threatStands(board, a, kinds);
         bool won = true;
         if (holds)
             won = attack(ply + 1, threes);
@@ -630,7 +686,8 @@ int ThreatSearch::opponentThreat(ShapeBoard& board, bool withThrees, std::uint64
         ++played;
         if (board.count(opponent, SHAPE_FIVE) == 0) {
             std::int16_t blocks[SQUARE_NB];
-            const int blockCount = threatBlocks(board, opponent, blocks);
+            const int blockCount =
+                threatBlocks(board, opponent, blocks, withThrees ? Threats::WITH_THREES : Threats::BY_FOURS);
             for (int k = 0; k < blockCount; ++k)
                 add(blocks[k]);
         }

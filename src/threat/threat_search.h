@@ -1,7 +1,8 @@
 // ThreatSearch: threat-space search on a ShapeBoard for the side to move: VCF
 // (only fours) and VCT (fours and threats of a winning square: open threes,
 // closed threes that make a double-four square, and moves that make a
-// four-three square), with a transposition table and a node budget, and the
+// four-three square or, while the defender has no square that makes a four, a
+// three-three square), with a transposition table and a node budget, and the
 // question asked for the other side: if the side to move passed, could the
 // opponent force a five? Depth-first, deepened one three at a
 // time; on a large budget, a proof-number search over the same moves takes over
@@ -13,11 +14,12 @@
 // five square of the defender's own ends the line as a failure). After a threat
 // the defender may play any of its own fours and every square that leaves the
 // attacker without an open-four or double-four square, or a four-three square
-// whose four's block makes no four of the defender's; every other reply leaves
-// such a square standing and loses to it by fours. After the attacker blocks a
-// four of the defender with a move that is no threat, the defender moves again
-// against whatever threat still stands. A proof is never cut short by the
-// budget: an exhausted budget gives "no win found".
+// whose four's block makes no four of the defender's, or (with a three left to
+// play) a three-three square while the defender has no square that makes a
+// four; every other reply leaves such a square standing and loses to it. After
+// the attacker blocks a four of the defender with a move that is no threat, the
+// defender moves again against whatever threat still stands. A proof is never
+// cut short by the budget: an exhausted budget gives "no win found".
 //
 // Completeness is traded for speed where it cannot cost a false claim: while the
 // defender has a VCF of its own, only threats on that VCF's line or on the
@@ -45,27 +47,32 @@ struct ThreatLine {
     int moves[MAX_THREAT_LINE];
 };
 
+// Which squares of the attacker's count as threats, each of the first three
+// kinds adding to the one before it:
+//   OPEN_FOURS      open-four and double-four squares;
+//   BY_FOURS        and four-three squares whose four's block makes no four of
+//                   the defender's (the block is forced and the three becomes
+//                   an open four): every kind that wins by fours alone;
+//   WITH_THREES     and three-three squares while the defender has no square
+//                   that makes a four (it can block only one of the two threes):
+//                   a win that needs one more three;
+//   ANY_FOUR_THREE  open-four, double-four and every four-three square, its
+//                   block not looked at.
+enum class Threats { OPEN_FOURS, BY_FOURS, WITH_THREES, ANY_FOUR_THREE };
+
 // Does a threat of the attacker's stand, with the defender to move and no four
-// on the board: an open-four or double-four square, or a four-three square
-// whose four's block makes no four of the defender's (the block is forced and
-// the three becomes an open four)?
-bool threatStands(const ShapeBoard& board, int attacker);
+// on the board?
+bool threatStands(const ShapeBoard& board, int attacker, Threats kinds);
 
-// Which four-three squares of the attacker's threatBlocks counts as targets
-// beside the open-four and double-four squares: none; those whose four's block
-// makes no four of the defender's, with the squares that would make it one;
-// or every one, its block not looked at.
-enum class FourThrees { NONE, WINNING, EVERY };
-
-// The empty squares where a stone of the defender could leave no target
-// standing (with FourThrees::WINNING: no threat as threatStands sees it): a
-// superset, to be played to see. Each target falls only to a stone within four
-// of it along its lines (nothing else changes its shape), and a winning
-// four-three square also to one that makes its four's block a four of the
-// defender's. Returns the count written to out (room for SQUARE_NB), the first
-// target's reach in order, each once.
-int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out,
-                 FourThrees fourThrees = FourThrees::WINNING);
+// The empty squares where a stone of the defender could leave no threat of
+// those kinds standing: a superset, to be played to see. Each threat square
+// falls only to a stone within four of it along its lines (nothing else changes
+// its shape); a winning four-three square also to one that makes its four's
+// block a four of the defender's, and a three-three square only to one on its
+// threes or to one that gives the defender a square that makes a four. Returns
+// the count written to out (room for SQUARE_NB), the first threat's squares in
+// order, each once.
+int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threats kinds);
 
 class ThreatSearch {
 public:

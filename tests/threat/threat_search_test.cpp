@@ -407,13 +407,17 @@ TEST(ThreatSearchOpponent, ThreatBehindANullMoveAndItsDefences) {
 }
 
 // A four-three square is a threat only while the block of its four gives the
-// defender no four. x's square (4,5) makes a four closed by o and an open three
-// down the column; its four's block is (5,5). In every position, each square
-// where o's stone leaves no threat standing is among the listed blocks.
-TEST(ThreatSearchBlocks, AFourThreeStandsUnlessItsBlockMakesAFour) {
+// defender no four; a three-three square only while the defender has no square
+// that makes a four, and only where a three may still be played. In the first
+// four positions x's square (4,5) makes a four closed by o and an open three down
+// the column, its four's block is (5,5); in the others (3,7) makes two open
+// threes. In every position, each square where o's stone leaves no threat
+// standing is among the listed blocks.
+TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
     struct Case {
         const char* diagram;
-        bool stands;
+        bool byFours;     // stands as a threat of fours alone
+        bool withThrees;  // stands where a three may be played
         const char* why;
     };
     const Case cases[] = {
@@ -422,53 +426,111 @@ TEST(ThreatSearchBlocks, AFourThreeStandsUnlessItsBlockMakesAFour) {
             . . . . x . .
             . . . . x . .
             . . . . . . .
-            . . . . . . .)", true, "the block is free"},
+            . . . . . . .)", true, true, "the block is free"},
         {R"(
             o x x x . . .
             . . . . x o .
             . . . . x o .
             . . . . . o .
-            . . . . . . .)", false, "the block makes o's open four"},
+            . . . . . . .)", false, false, "the block makes o's open four"},
         {R"(
             o x x x . . .
             . . . . x . .
             . . . . x o .
             . . . . . o .
-            . . . . . . .)", true, "the block makes o's three only: (5,4), (5,6) or (5,9) would make it a four"},
+            . . . . . . .)", true, true, "the block makes o's three only: (5,4), (5,6) or (5,9) would make it a four"},
         {R"(
             o x x x . . .
             . . . . x . .
             . . . . x . .
             . . . . o . .
-            . . . . . . .)", false, "the column holds no open three"},
+            . . . . . . .)", false, false, "the column holds no open three"},
+        {R"(
+            . . . . . . . .
+            . . . . . . . .
+            . x x . . . . .
+            . . . x . . . .
+            . . . x . . . .
+            . . . . . . . .
+            . . . . . . . .)", false, true, "o has no square that makes a four"},
+        {R"(
+            . . . . . . . .
+            . . . . . . . .
+            . x x . . . . .
+            . . . x . . . .
+            . . . x . . . .
+            . . . . . . . .
+            . . . . . . o .
+            . . . . . o . .)", false, true, "o's squares that make a three are blocks too"},
+        {R"(
+            . . . . . . . .
+            . . . . . . . .
+            . x x . . . . .
+            . . . x . . . .
+            . . . x . . . .
+            . . . . . . . .
+            x o o o . . . .)", false, false, "(4,11) makes o's four"},
+        {R"(
+            . . . . . . . .
+            . . . . . . . .
+            o x x . . . . .
+            . . . x . . . .
+            . . . x . . . .
+            . . . . . . . .
+            . . . . . . . .)", false, false, "the row holds no open three"},
     };
-    for (const Case& c : cases) {
-        ShapeBoard board = diagramBoard(c.diagram, 0, 0, 5);
-        EXPECT_EQ(threatStands(board, 1), c.stands) << c.why;
-        std::int16_t blocks[SQUARE_NB];
-        const int n = threatBlocks(board, 1, blocks);
-        EXPECT_EQ(n > 0, c.stands) << c.why;
-        const std::vector<int> listed(blocks, blocks + n);
-        for (int t = 0; c.stands && t < SQUARE_NB; ++t) {
-            if (!board.isEmpty(t))
-                continue;
-            board.play(t);
-            if (!threatStands(board, 1)) {
-                EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
-                    << c.why << ": " << columnOf(t) << "," << rowOf(t);
+    for (const Case& c : cases)
+        for (const Threats kinds : {Threats::BY_FOURS, Threats::WITH_THREES}) {
+            const bool stands = kinds == Threats::BY_FOURS ? c.byFours : c.withThrees;
+            ShapeBoard board = diagramBoard(c.diagram, 0, 0, 5);
+            EXPECT_EQ(threatStands(board, 1, kinds), stands) << c.why;
+            std::int16_t blocks[SQUARE_NB];
+            const int n = threatBlocks(board, 1, blocks, kinds);
+            EXPECT_EQ(n > 0, stands) << c.why;
+            const std::vector<int> listed(blocks, blocks + n);
+            for (int t = 0; stands && t < SQUARE_NB; ++t) {
+                if (!board.isEmpty(t))
+                    continue;
+                board.play(t);
+                if (!threatStands(board, 1, kinds)) {
+                    EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
+                        << c.why << ": " << columnOf(t) << "," << rowOf(t);
+                }
+                board.undo();
             }
+        }
+}
+
+// The side to move has a three-three square after which every reply of the
+// other side's loses to fours: tried square by square.
+bool winsByThreeThree(ThreatSearch& search, ShapeBoard& board) {
+    const int me = board.sideToMove();
+    const std::vector<std::int16_t> squares(board.squares(me, SHAPE_THREE_THREE).begin(),
+                                            board.squares(me, SHAPE_THREE_THREE).end());
+    for (const int t : squares) {
+        board.play(t);
+        bool everyReplyLoses = true;
+        for (int s = 0; s < SQUARE_NB && everyReplyLoses; ++s) {
+            if (!board.isEmpty(s))
+                continue;
+            board.play(s);
+            everyReplyLoses = search.vcf(board, 20000, nullptr);
             board.undo();
         }
+        board.undo();
+        if (everyReplyLoses)
+            return true;
     }
+    return false;
 }
 
 // In positions from seeded random games, whenever a threat of the attacker's
-// stands: every square where the defender's stone leaves none standing is among
+// stands (of fours alone, or with a three): every square where the defender's stone leaves none standing is among
 // the blocks, and after any other reply that is no four of the defender's, the
-// attacker wins by fours alone.
+// attacker wins by fours alone or by a three-three square and fours.
 TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
     ThreatSearch search(1 << 20);
-    int blocksChecked = 0, lossesChecked = 0;
+    int blocksChecked = 0, lossesChecked = 0, threeThreesChecked = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         ShapeBoard board;
@@ -477,28 +539,38 @@ TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
             const int mover = board.sideToMove();
             if (board.count(0, SHAPE_FIVE) + board.count(1, SHAPE_FIVE) > 0)
                 break;
-            for (int attacker = 0; attacker < PLAYER_NB; ++attacker) {
+            for (int attacker = 0; attacker < PLAYER_NB; ++attacker)
+                for (const Threats kinds : {Threats::BY_FOURS, Threats::WITH_THREES}) {
                 const int defender = 1 - attacker;
-                if (!threatStands(board, attacker))
+                if (!threatStands(board, attacker, kinds))
                     continue;
                 std::int16_t blocks[SQUARE_NB];
-                const int n = threatBlocks(board, attacker, blocks);
+                const int n = threatBlocks(board, attacker, blocks, kinds);
                 const std::vector<int> listed(blocks, blocks + n);
                 const bool pass = board.sideToMove() == attacker;
                 if (pass)
                     board.playNull();
+                int threeThreesHere = 0;
                 for (int t = 0; t < SQUARE_NB; ++t) {
                     if (!board.isEmpty(t))
                         continue;
                     const bool defenderFour = board.shape(t, defender) >= SHAPE_FOUR;
                     board.play(t);
-                    if (!threatStands(board, attacker)) {
+                    if (!threatStands(board, attacker, kinds)) {
                         ++blocksChecked;
                         EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
                             << "seed " << seed << " square " << t;
                     } else if (!defenderFour && std::find(listed.begin(), listed.end(), t) == listed.end()) {
                         ++lossesChecked;
-                        EXPECT_TRUE(search.vcf(board, 20000, nullptr)) << "seed " << seed << " square " << t;
+                        const bool byFours = search.vcf(board, 20000, nullptr);
+                        EXPECT_TRUE(byFours || kinds == Threats::WITH_THREES) << "seed " << seed << " square " << t;
+                        // A three-three win is tried reply by reply, for two
+                        // replies of each position: enough to catch a kind of
+                        // block left out, and quick.
+                        if (!byFours && kinds == Threats::WITH_THREES && ++threeThreesHere <= 2) {
+                            ++threeThreesChecked;
+                            EXPECT_TRUE(winsByThreeThree(search, board)) << "seed " << seed << " square " << t;
+                        }
                     }
                     board.undo();
                 }
@@ -511,6 +583,7 @@ TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
     }
     EXPECT_GT(blocksChecked, 20);
     EXPECT_GT(lossesChecked, 1000);
+    EXPECT_GT(threeThreesChecked, 20);
 }
 
 // Every square where the defender's stone takes away all of the attacker's
@@ -530,7 +603,7 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
                 if (board.count(attacker, SHAPE_OPEN_FOUR) + board.count(attacker, SHAPE_FOUR_FOUR) == 0)
                     continue;
                 std::int16_t blocks[SQUARE_NB];
-                const int n = threatBlocks(board, attacker, blocks, FourThrees::NONE);
+                const int n = threatBlocks(board, attacker, blocks, Threats::OPEN_FOURS);
                 const std::vector<int> listed(blocks, blocks + n);
                 const bool pass = board.sideToMove() == attacker;
                 if (pass)
