@@ -34,7 +34,7 @@ struct ThreatBudgets {
     Budget rootThreat{40000, 15};   // the opponent's VCF if the side to move passed: the forced defences
     Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root
     Budget safety{20000, 3};        // the opponent's VCF after each root move
-    Budget safetyVct{5000, 12};      // its VCT after each root move that passed the VCF check (at most)
+    Budget safetyVct{10000, 24};     // its VCT after each root move that passed the VCF check (at most)
     Budget verify{30000, 60};       // its VCT after the chosen move, once the search is over
     Budget quietThreat{20000, 40};  // after an answer to a threat, the side to move's VCT if the opponent passed
     Budget quietAnswer{10000, 20};  // the same win again after each answer to that threat
