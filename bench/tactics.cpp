@@ -13,6 +13,11 @@
 //           kept, so the figure is a lower bound. A second figure also
 //           counts the replies that are the label's own best move, which the
 //           labelling search proved keeps the win, whatever the judge finds.
+//           A deep judge looks harder: every square in play and every square
+//           where the opponent makes a three is tried as a defence as well,
+//           and the brain may answer a defence with another quiet move after
+//           which the same check holds, up to --quiet-moves in a line (2: the
+//           reply and one more). Its figure is reported beside the first.
 //   defend  held: the reply is not the labelled losing move, and after it the
 //           threat search finds no forced five (VCF, then VCT within its
 //           budget) for the opponent, who has no five to play either.
@@ -26,11 +31,15 @@
 // two seconds is a fault.
 //
 //   kelmo-tactics [--turn MS] [--memory BYTES] [--limit N] [--jobs J]
-//                 [--vcf-nodes N] [--vct-nodes N] [--all] POSITIONS -- COMMAND [ARGS...]
+//                 [--vcf-nodes N] [--vct-nodes N] [--quiet-moves N] [--all]
+//                 POSITIONS -- COMMAND [ARGS...]
 //   kelmo-tactics --judge-best [...] POSITIONS
 //
 // --judge-best asks no brain: it judges the labels' own best moves, which shows
-// how much of a figure the judge itself can prove.
+// how much of a figure the judge itself can prove; and it reports the quiet
+// rows where the deep judge proves the best move wins and the defend rows
+// where it finds a win for the opponent after the best move, which the label
+// did not find.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -74,6 +83,7 @@ struct Options {
     int jobs = 1;
     std::uint64_t vcfNodes = 100000;
     std::uint64_t vctNodes = 300000;
+    int quietMoves = 2;  // the deep judge's quiet moves in a line
     bool all = false;
     bool judgeBest = false;  // judge the labels' best moves, no brain asked
     std::string positions;
@@ -87,10 +97,13 @@ struct Verdict {
     double replyMs = 0;
     bool good = false;      // win kept, defence held
     bool bestKept = false;  // win rows: the judge proves the labelled best move keeps the win
+    bool deepKept = false;  // win rows: the deep judge proves the reply keeps the win
+    bool deepBestKept = false;  // ... and the labelled best move
     bool claimed = false;   // the brain's last progress line said mate in N
     bool claimReplays = false;
     bool claimProven = false;
     bool playedLose = false;
+    bool judgeClaims = false;  // --judge-best, quiet and defend rows: the deep judge finds a win the label does not
     std::string lastMessage;
 };
 
@@ -139,24 +152,41 @@ public:
 
     // After the brain's reply, with the opponent (player 0) to move: does the
     // brain still win against every defence the threat search names?
-    bool winKept(ShapeBoard& board) {
-        if (board.count(0, SHAPE_FIVE) > 0)
+    bool winKept(ShapeBoard& board) { return keeps(board, 1, false); }
+
+    // The same, more thoroughly: every square in play and every square where
+    // the opponent makes a three or more is tried as a defence too, and the
+    // brain may answer a defence with another quiet move after which the same
+    // holds again, up to quietMoves in the line (the reply counts as one). Wins
+    // that need a quiet move in the middle of a line are proven this way; a
+    // defence away from the named ones that spoils the win is found.
+    bool winKeptDeep(ShapeBoard& board, int quietMoves) { return keeps(board, quietMoves, true); }
+
+    // With the brain to move and no forced five of its own: does one of its
+    // most promising quiet moves (the one block when the opponent has a four)
+    // keep the win by winKeptDeep?
+    bool quietWin(ShapeBoard& board, int quietMoves) {
+        std::vector<std::pair<int, int>> ranked;
+        const auto fives = board.squares(0, SHAPE_FIVE);
+        if (fives.size() > 1)
             return false;
-        int defences[SQUARE_NB];
-        int n = threats.opponentThreat(board, true, vctNodes, defences, SQUARE_NB);
-        if (n == 0)
-            return false;
-        // The opponent's own five squares would be named as its fours are; none
-        // stand here (checked above), so the list is complete in its own terms.
-        std::vector<int> tries(defences, defences + n);
-        for (int square : tries) {
-            board.play(square);
-            const bool wins = brainWins(board);
-            board.undo();
-            if (!wins)
-                return false;
+        if (fives.size() == 1) {
+            ranked.push_back({0, fives[0]});
+        } else {
+            for (std::int16_t s : board.inPlay())
+                ranked.push_back({-(2 * board.squareValue(s, 1) + board.squareValue(s, 0)), s});
+            std::sort(ranked.begin(), ranked.end());
+            if (ranked.size() > QUIET_CANDIDATES)
+                ranked.resize(QUIET_CANDIDATES);
         }
-        return true;
+        for (const auto& [value, square] : ranked) {
+            board.play(square);
+            const bool kept = keeps(board, quietMoves, true);
+            board.undo();
+            if (kept)
+                return true;
+        }
+        return false;
     }
 
     // After the brain's reply, with the opponent to move: has it a forced five?
@@ -169,6 +199,40 @@ public:
     void clear() { threats.clear(); }
 
 private:
+    // The brain's most valued moves tried as a quiet move (attack counted twice).
+    static constexpr std::size_t QUIET_CANDIDATES = 12;
+
+    bool keeps(ShapeBoard& board, int quietMoves, bool wide) {
+        if (board.count(0, SHAPE_FIVE) > 0)
+            return false;
+        int defences[SQUARE_NB];
+        const int n = threats.opponentThreat(board, true, vctNodes, defences, SQUARE_NB);
+        if (n == 0)
+            return false;
+        // The opponent's own five squares would be named as its fours are; none
+        // stand here (checked above), so the list is complete in its own terms.
+        std::vector<int> tries(defences, defences + n);
+        if (wide) {
+            auto add = [&](int s) {
+                if (std::find(tries.begin(), tries.end(), s) == tries.end())
+                    tries.push_back(s);
+            };
+            for (int sh = SHAPE_THREE; sh < SHAPE_FIVE; ++sh)
+                for (std::int16_t s : board.squares(0, static_cast<Shape>(sh)))
+                    add(s);
+            for (std::int16_t s : board.inPlay())
+                add(s);
+        }
+        for (int square : tries) {
+            board.play(square);
+            const bool wins = brainWins(board) || (quietMoves > 1 && quietWin(board, quietMoves - 1));
+            board.undo();
+            if (!wins)
+                return false;
+        }
+        return true;
+    }
+
     ThreatSearch threats;
     std::uint64_t vcfNodes, vctNodes;
 };
@@ -260,7 +324,7 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
     return v;
 }
 
-void judge(Judge& j, const Position& p, Verdict& v) {
+void judge(Judge& j, const Options& options, const Position& p, Verdict& v) {
     if (v.fault)
         return;
     j.clear();
@@ -271,19 +335,23 @@ void judge(Judge& j, const Position& p, Verdict& v) {
     v.claimed = v.lastMessage.find(" mate in ") != std::string::npos;
     board.play(v.reply);
     switch (p.kind) {
-    case WIN:
+    case WIN: {
         v.good = five || j.winKept(board);
-        if (p.best >= 0 && board.isEmpty(p.best)) {
-            board.undo();
+        v.deepKept = five || j.winKeptDeep(board, options.quietMoves);
+        board.undo();
+        if (p.best >= 0 && board.isEmpty(p.best) && p.best != v.reply) {
             const bool bestFive = board.shape(p.best, 1) == SHAPE_FIVE;
             board.play(p.best);
             v.bestKept = bestFive || j.winKept(board);
+            v.deepBestKept = bestFive || j.winKeptDeep(board, options.quietMoves);
             board.undo();
-            board.play(v.reply);
         } else {
             v.bestKept = v.good;  // the reply is the best move
+            v.deepBestKept = v.deepKept;
         }
+        board.play(v.reply);
         break;
+    }
     case DEFEND:
         v.playedLose = v.reply == p.lose;
         v.good = !v.playedLose && (five || !j.opponentWins(board));
@@ -292,17 +360,29 @@ void judge(Judge& j, const Position& p, Verdict& v) {
     case KIND_NB:
         break;
     }
+    if (options.judgeBest && p.kind == QUIET) {
+        // The label found no forced win after this move for either side.
+        v.judgeClaims = five || j.winKeptDeep(board, options.quietMoves);
+    } else if (options.judgeBest && p.kind == DEFEND && !five) {
+        // The label found the position holding after the best move: the judge
+        // should find no win for the opponent, now to move, in its own terms.
+        Position after = p;
+        after.moves.push_back(v.reply);
+        ShapeBoard flipped;
+        flipped.setUp(stonesOf(after), 1);
+        v.judgeClaims = j.brainWins(flipped) || j.quietWin(flipped, options.quietMoves);
+    }
     if (v.claimed) {
         std::vector<int> pv = principalVariation(v.lastMessage);
         v.claimReplays = !pv.empty() && pv.front() == v.reply && replaysToFive(p, pv);
-        v.claimProven = v.claimReplays || five || j.winKept(board);
+        v.claimProven = v.claimReplays || five || j.winKept(board) || j.winKeptDeep(board, options.quietMoves);
     }
 }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: kelmo-tactics [--turn MS] [--memory BYTES] [--limit N] [--jobs J] [--vcf-nodes N]\n"
-                 "                     [--vct-nodes N] [--all] POSITIONS -- COMMAND [ARGS...]\n"
+                 "                     [--vct-nodes N] [--quiet-moves N] [--all] POSITIONS -- COMMAND [ARGS...]\n"
                  "       kelmo-tactics --judge-best [...] POSITIONS\n");
     return 2;
 }
@@ -331,6 +411,8 @@ int main(int argc, char** argv) {
             options.vcfNodes = std::strtoull(value(), nullptr, 10);
         else if (arg == "--vct-nodes")
             options.vctNodes = std::strtoull(value(), nullptr, 10);
+        else if (arg == "--quiet-moves")
+            options.quietMoves = std::max(1, std::atoi(value()));
         else if (arg == "--all")
             options.all = true;
         else if (arg == "--judge-best")
@@ -381,7 +463,7 @@ int main(int argc, char** argv) {
                 verdicts[k].reply = positions[k].best;
             else
                 verdicts[k] = ask(options, positions[k], workDir);
-            judge(j, positions[k], verdicts[k]);
+            judge(j, options, positions[k], verdicts[k]);
         }
     };
     std::vector<std::thread> threads;
@@ -391,7 +473,9 @@ int main(int argc, char** argv) {
         t.join();
 
     int count[KIND_NB] = {}, good[KIND_NB] = {}, claimed[KIND_NB] = {}, claimReplays = 0, claimProven = 0;
+    int judgeClaims[KIND_NB] = {};
     int playedLose = 0, faults = 0, bestKept = 0, bothKept = 0, keptOrBest = 0, claimedKept = 0;
+    int deepKept = 0, deepBestKept = 0, deepBothKept = 0;
     double slowest = 0;
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const Position& p = positions[k];
@@ -405,20 +489,29 @@ int main(int argc, char** argv) {
             bothKept += v.bestKept && v.good;
             keptOrBest += v.good || (!v.fault && v.reply == p.best);
             claimedKept += v.good && v.claimed;
+            deepKept += v.deepKept;
+            deepBestKept += v.deepBestKept;
+            deepBothKept += v.deepBestKept && v.deepKept;
         }
         claimed[p.kind] += v.claimed;
         playedLose += v.playedLose;
+        judgeClaims[p.kind] += v.judgeClaims;
         if (p.kind == QUIET && v.claimed) {
             claimReplays += v.claimReplays;
             claimProven += v.claimProven;
         }
-        const bool remarkable = v.fault || (p.kind != QUIET && !v.good) || (p.kind == QUIET && v.claimed);
+        const bool remarkable =
+            v.fault || (p.kind != QUIET && !v.good) || (p.kind == QUIET && v.claimed) || v.judgeClaims;
         if (options.all || remarkable) {
             std::printf("%-6s %-4s reply %-5s %5.0f ms", KIND_NAMES[p.kind],
                         v.fault ? "FAULT" : p.kind == QUIET ? (v.claimed ? "claim" : "-") : v.good ? "ok" : "no",
                         v.fault ? "-" : squareText(v.reply).c_str(), v.replyMs);
             if (v.fault)
                 std::printf("  %s", v.faultWhy.c_str());
+            if (p.kind == WIN && !v.fault)
+                std::printf("  deep judge: %s", v.deepKept ? "kept" : "not kept");
+            if (v.judgeClaims)
+                std::printf("  the deep judge finds a win the label does not");
             if (p.kind == QUIET && v.claimed)
                 std::printf("  %s", v.claimReplays ? "line replays" : v.claimProven ? "proven by the judge" : "FALSE CLAIM");
             std::printf("\n       %s\n", p.text.c_str());
@@ -440,12 +533,20 @@ int main(int argc, char** argv) {
     std::printf("        proven and played with the brain's own mate claim: %d (%.1f %%); kept or the label's own best "
                 "move: %d (%.1f %%)\n",
                 claimedKept, share(claimedKept, count[WIN]), keptOrBest, share(keptOrBest, count[WIN]));
+    std::printf("        deep judge (every square in play a defence too, up to %d quiet moves of the brain's in a "
+                "line): kept %d (%.1f %%); it proves the labelled best move in %d; of those the brain kept %d (%.1f %%)\n",
+                options.quietMoves, deepKept, share(deepKept, count[WIN]), deepBestKept, deepBothKept,
+                share(deepBothKept, deepBestKept));
     std::printf("defend  held %d of %d (%.1f %%): not the losing move, and no VCF or VCT found for the opponent "
                 "after it; the losing move played %d times\n",
                 good[DEFEND], count[DEFEND], share(good[DEFEND], count[DEFEND]), playedLose);
     std::printf("quiet   claimed wins %d of %d: %d replay to a five, %d more proven by the judge, %d false\n",
                 claimed[QUIET], count[QUIET], claimReplays, claimProven - claimReplays,
                 claimed[QUIET] - claimProven);
+    if (options.judgeBest)
+        std::printf("judge   the deep judge finds a win the label does not: in %d quiet rows after the best move, in %d defend rows "
+                    "for the opponent after the best move\n",
+                    judgeClaims[QUIET], judgeClaims[DEFEND]);
     std::printf("faults  %d; slowest reply %.0f ms (%.2f of the turn)\n", faults, slowest, slowest / options.turnMs);
     return faults == 0 && claimed[QUIET] == claimProven ? 0 : 1;
 }
