@@ -34,12 +34,18 @@
 //                 [--vcf-nodes N] [--vct-nodes N] [--quiet-moves N] [--all]
 //                 POSITIONS -- COMMAND [ARGS...]
 //   kelmo-tactics --judge-best [...] POSITIONS
+//   kelmo-tactics --judge-any [...] POSITIONS
 //
 // --judge-best asks no brain: it judges the labels' own best moves, which shows
 // how much of a figure the judge itself can prove; and it reports the quiet
 // rows where the deep judge proves the best move wins and the defend rows
 // where it finds a win for the opponent after the best move, which the label
 // did not find.
+//
+// --judge-any asks no brain either: in each win row it looks for any move the
+// first judge proves keeps the win (the labelled best move first, then every
+// square in play), so its win figure is the most any brain can score by that
+// judge; the other rows are judged as with --judge-best.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -47,6 +53,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,6 +93,7 @@ struct Options {
     int quietMoves = 2;  // the deep judge's quiet moves in a line
     bool all = false;
     bool judgeBest = false;  // judge the labels' best moves, no brain asked
+    bool judgeAny = false;   // win rows: look for any move the first judge proves
     std::string positions;
     std::vector<std::string> command;
 };
@@ -324,6 +332,31 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
     return v;
 }
 
+// A win row's move that the first judge proves keeps the win: the labelled
+// best move if it does, else the first square in play that does, most valued
+// first; the best move when none does.
+int anyKeptMove(Judge& j, const Position& p) {
+    j.clear();
+    ShapeBoard board;
+    board.setUp(stonesOf(p), 1);
+    std::vector<std::pair<int, int>> ranked;
+    if (p.best >= 0 && board.isEmpty(p.best))
+        ranked.push_back({std::numeric_limits<int>::min(), p.best});
+    for (std::int16_t s : board.inPlay())
+        if (s != p.best)
+            ranked.push_back({-(2 * board.squareValue(s, 1) + board.squareValue(s, 0)), s});
+    std::sort(ranked.begin(), ranked.end());
+    for (const auto& [value, square] : ranked) {
+        const bool five = board.shape(square, 1) == SHAPE_FIVE;
+        board.play(square);
+        const bool kept = five || j.winKept(board);
+        board.undo();
+        if (kept)
+            return square;
+    }
+    return p.best;
+}
+
 void judge(Judge& j, const Options& options, const Position& p, Verdict& v) {
     if (v.fault)
         return;
@@ -383,7 +416,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: kelmo-tactics [--turn MS] [--memory BYTES] [--limit N] [--jobs J] [--vcf-nodes N]\n"
                  "                     [--vct-nodes N] [--quiet-moves N] [--all] POSITIONS -- COMMAND [ARGS...]\n"
-                 "       kelmo-tactics --judge-best [...] POSITIONS\n");
+                 "       kelmo-tactics --judge-best [...] POSITIONS\n"
+                 "       kelmo-tactics --judge-any [...] POSITIONS\n");
     return 2;
 }
 
@@ -417,6 +451,8 @@ int main(int argc, char** argv) {
             options.all = true;
         else if (arg == "--judge-best")
             options.judgeBest = true;
+        else if (arg == "--judge-any")
+            options.judgeBest = options.judgeAny = true;
         else if (options.positions.empty())
             options.positions = arg;
         else
@@ -459,7 +495,9 @@ int main(int argc, char** argv) {
         const std::string workDir = std::string(scratch) + "/job" + std::to_string(job);
         std::filesystem::create_directories(workDir);
         for (std::size_t k; (k = next++) < positions.size();) {
-            if (options.judgeBest)
+            if (options.judgeAny && positions[k].kind == WIN)
+                verdicts[k].reply = anyKeptMove(j, positions[k]);
+            else if (options.judgeBest)
                 verdicts[k].reply = positions[k].best;
             else
                 verdicts[k] = ask(options, positions[k], workDir);
