@@ -53,7 +53,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -147,6 +146,21 @@ std::vector<Stone> stonesOf(const Position& p) {
 
 // ---- the judge ----
 
+// The squares in play, the brain's (player 1) most valued first: what a move
+// makes for it counted twice, what it takes from the opponent once; ties by
+// square, so every run tries them in the same order.
+std::vector<int> squaresByValue(const ShapeBoard& board) {
+    std::vector<std::pair<int, int>> ranked;
+    for (std::int16_t s : board.inPlay())
+        ranked.push_back({-(2 * board.squareValue(s, 1) + board.squareValue(s, 0)), s});
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<int> squares;
+    squares.reserve(ranked.size());
+    for (const auto& [value, square] : ranked)
+        squares.push_back(square);
+    return squares;
+}
+
 class Judge {
 public:
     Judge(const Options& options) : threats(std::size_t{16} << 20), vcfNodes(options.vcfNodes), vctNodes(options.vctNodes) {}
@@ -174,20 +188,18 @@ public:
     // most promising quiet moves (the one block when the opponent has a four)
     // keep the win by winKeptDeep?
     bool quietWin(ShapeBoard& board, int quietMoves) {
-        std::vector<std::pair<int, int>> ranked;
         const auto fives = board.squares(0, SHAPE_FIVE);
         if (fives.size() > 1)
             return false;
+        std::vector<int> candidates;
         if (fives.size() == 1) {
-            ranked.push_back({0, fives[0]});
+            candidates.push_back(fives[0]);
         } else {
-            for (std::int16_t s : board.inPlay())
-                ranked.push_back({-(2 * board.squareValue(s, 1) + board.squareValue(s, 0)), s});
-            std::sort(ranked.begin(), ranked.end());
-            if (ranked.size() > QUIET_CANDIDATES)
-                ranked.resize(QUIET_CANDIDATES);
+            candidates = squaresByValue(board);
+            if (candidates.size() > QUIET_CANDIDATES)
+                candidates.resize(QUIET_CANDIDATES);
         }
-        for (const auto& [value, square] : ranked) {
+        for (int square : candidates) {
             board.play(square);
             const bool kept = keeps(board, quietMoves, true);
             board.undo();
@@ -339,14 +351,13 @@ int anyKeptMove(Judge& j, const Position& p) {
     j.clear();
     ShapeBoard board;
     board.setUp(stonesOf(p), 1);
-    std::vector<std::pair<int, int>> ranked;
+    std::vector<int> tries;
     if (p.best >= 0 && board.isEmpty(p.best))
-        ranked.push_back({std::numeric_limits<int>::min(), p.best});
-    for (std::int16_t s : board.inPlay())
+        tries.push_back(p.best);
+    for (int s : squaresByValue(board))
         if (s != p.best)
-            ranked.push_back({-(2 * board.squareValue(s, 1) + board.squareValue(s, 0)), s});
-    std::sort(ranked.begin(), ranked.end());
-    for (const auto& [value, square] : ranked) {
+            tries.push_back(s);
+    for (int square : tries) {
         const bool five = board.shape(square, 1) == SHAPE_FIVE;
         board.play(square);
         const bool kept = five || j.winKept(board);
