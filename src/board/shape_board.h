@@ -55,6 +55,9 @@ enum Shape : std::uint8_t {
     SHAPE_NB
 };
 
+// A shape that makes a four (or more than one) but no five.
+constexpr bool isFourShape(Shape s) { return s >= SHAPE_FOUR && s <= SHAPE_OPEN_FOUR; }
+
 // The shape of four line classes; exposed so that tests and evaluators see the
 // same combination rule the board applies.
 Shape combineClasses(LineClass a, LineClass b, LineClass c, LineClass d);

@@ -23,7 +23,6 @@ constexpr std::uint64_t SECOND_ATTACKER = 0x9E3779B97F4A7C15ull;
 // the whole line after it.
 constexpr int PN_MAX_PLY = MAX_THREAT_LINE - 4;
 
-bool isFour(Shape s) { return s >= SHAPE_FOUR && s <= SHAPE_OPEN_FOUR; }
 
 } // namespace
 
@@ -96,7 +95,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
             c.dn = e->dn;
         } else if (attackerToMove) {
             // A four leaves one answer; a three three or four.
-            c.pn = isFour(board.shape(moves[i], a)) || board.count(d, SHAPE_FIVE) > 0 ? 1 : 3;
+            c.pn = isFourShape(board.shape(moves[i], a)) || board.count(d, SHAPE_FIVE) > 0 ? 1 : 3;
             c.dn = 1;
         } else {
             c.pn = 1;

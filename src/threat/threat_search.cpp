@@ -15,8 +15,7 @@ constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 // The vct's budget: from PROOF_SEARCH_BUDGET nodes on, this fraction for the
 // deepening and this fraction kept for following a proof-number search's win
 // with the depth-first search to get its line; below it, all for the deepening,
-// which proves as much on small budgets (over the labelled positions, 4 fewer
-// wins on 20000 nodes with the split, 2 more on 300000, 6 more on 2000000).
+// which on small budgets proves more alone than with the split.
 constexpr std::uint64_t PROOF_SEARCH_BUDGET = 50000;
 constexpr std::uint64_t DEEPENING_SHARE = 2;
 constexpr std::uint64_t EXTRACTION_SHARE = 8;
@@ -25,7 +24,6 @@ constexpr std::uint64_t EXTRACTION_SHARE = 8;
 // left out a three for want of depth.
 constexpr std::uint8_t ANY_THREES = 255;
 
-bool isFourShape(Shape s) { return s >= SHAPE_FOUR && s <= SHAPE_OPEN_FOUR; }
 bool isThreeShape(Shape s) { return s == SHAPE_THREE || s == SHAPE_THREE_THREE; }
 
 int winningSquares(const ShapeBoard& board, int player) {
@@ -386,10 +384,7 @@ bool ThreatSearch::tryAttack(int ply, int move, int nextThrees, bool mustThreate
         (!mustThreaten || threatStands(board, attacker_, threatKinds(nextThrees))) && defend(ply + 1, nextThrees);
     board.undo();
     if (won) {
-        pv_[ply][0] = move;
-        for (int i = 0; i < pvLength_[ply + 1]; ++i)
-            pv_[ply][i + 1] = pv_[ply + 1][i];
-        pvLength_[ply] = pvLength_[ply + 1] + 1;
+        lineThrough(ply, move);
     }
     return won;
 }
@@ -594,10 +589,7 @@ bool ThreatSearch::defend(int ply, int threes) {
         const bool won = attack(ply + 1, threes);
         board.undo();
         if (won && pvLength_[ply + 1] + 1 > pvLength_[ply]) {
-            pv_[ply][0] = reply;
-            for (int i = 0; i < pvLength_[ply + 1]; ++i)
-                pv_[ply][i + 1] = pv_[ply + 1][i];
-            pvLength_[ply] = pvLength_[ply + 1] + 1;
+            lineThrough(ply, reply);
         }
         return won;
     };
@@ -627,10 +619,7 @@ bool ThreatSearch::defend(int ply, int threes) {
         if (aborted_ || !won)
             return false;
         if (holds && pvLength_[ply + 1] + 1 > pvLength_[ply]) {
-            pv_[ply][0] = c;
-            for (int j = 0; j < pvLength_[ply + 1]; ++j)
-                pv_[ply][j + 1] = pv_[ply + 1][j];
-            pvLength_[ply] = pvLength_[ply + 1] + 1;
+            lineThrough(ply, c);
         }
     }
     // The defender's own fours, which the attacker must answer.

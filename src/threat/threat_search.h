@@ -190,6 +190,13 @@ private:
         }
         return true;
     }
+    // The line at ply becomes move followed by the line found at ply + 1.
+    void lineThrough(int ply, int move) {
+        pv_[ply][0] = move;
+        for (int i = 0; i < pvLength_[ply + 1]; ++i)
+            pv_[ply][i + 1] = pv_[ply + 1][i];
+        pvLength_[ply] = pvLength_[ply + 1] + 1;
+    }
     bool aborted_ = false;
     bool wantLine_ = false;
     std::uint64_t truncations_ = 0;  // lines cut by the ply limit: their failures are not stored
