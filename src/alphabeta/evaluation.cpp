@@ -3,15 +3,6 @@
 
 namespace kelmo {
 
-namespace {
-
-// Ordering values by shape. A square's own attack ranks a little above the same shape taken from the
-// opponent: with both equal, the move that threatens keeps the initiative.
-constexpr int ORDER_OWN[SHAPE_NB] = {0, 4, 12, 16, 40, 80, 400, 240, 2000, 3000, 3000, 100000};
-constexpr int ORDER_OPPONENT[SHAPE_NB] = {0, 3, 9, 12, 30, 60, 300, 100, 1500, 2000, 2000, 50000};
-
-} // namespace
-
 int evaluate(const ShapeBoard& board, const EvalWeights& weights) {
     const int me = board.sideToMove();
     const int other = 1 - me;
@@ -27,10 +18,10 @@ int evaluate(const ShapeBoard& board, const EvalWeights& weights) {
     return score;
 }
 
-int moveValue(const ShapeBoard& board, int square) {
+int moveValue(const ShapeBoard& board, int square, const EvalWeights& order) {
     const int me = board.sideToMove();
     const int other = 1 - me;
-    return ORDER_OWN[board.shape(square, me)] + ORDER_OPPONENT[board.shape(square, other)] +
+    return order.own[board.shape(square, me)] + order.opponent[board.shape(square, other)] +
            board.squareValue(square, me) + board.squareValue(square, other) / 2;
 }
 

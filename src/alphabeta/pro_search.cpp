@@ -15,7 +15,15 @@ std::size_t ProSearch::tableBytes() const { return engine_->tableBytes(); }
 
 void ProSearch::clear() { engine_->clear(); }
 
-void ProSearch::setEvalWeights(const EvalWeights& weights) { engine_->setEvalWeights(weights); }
+void ProSearch::setParams(const ProParams& params) { engine_->setParams(params); }
+
+const ProParams& ProSearch::params() const { return engine_->params(); }
+
+void ProSearch::setEvalWeights(const EvalWeights& weights) {
+    ProParams params = engine_->params();
+    params.eval = weights;
+    engine_->setParams(params);
+}
 
 ProResult ProSearch::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
                             ProProgress* progress) {

@@ -39,7 +39,7 @@ protected:
 // search stopped by nodeCap or maxDepth alone gives the same move and the same node count on every machine.
 struct ProLimits {
     std::int64_t softMs = 0;   // no new iteration starts after this many ms from the search's start
-    std::int64_t hardMs = 0;   // the running iteration is abandoned at this (clock read every few thousand nodes)
+    std::int64_t hardMs = 0;   // the running iteration is abandoned at this (clock read every 1024 nodes)
     std::uint64_t nodeCap = 0; // 0: none. Tests and the bench stop on nodes or depth, never on the clock
     int maxDepth = 0;          // 0: the search's own cap
 };
@@ -53,6 +53,7 @@ struct ProResult {
 
 class ProEngine;  // the search's state and tables (alphabeta/pro_engine.h)
 struct EvalWeights;
+struct ProParams;
 
 class ProSearch {
 public:
@@ -64,7 +65,10 @@ public:
     void resize(std::size_t tableBytes);          // between moves only
     std::size_t tableBytes() const;
     void clear();                                 // a new game
-    // Other evaluation values than the built-in ones (alphabeta/evaluation.h): for tuning matches only.
+    // Other tuning numbers than the built-in ones (alphabeta/pro_params.h), between searches; for tuning.
+    void setParams(const ProParams& params);
+    const ProParams& params() const;
+    // The same with only the evaluation's values changed.
     void setEvalWeights(const EvalWeights& weights);
     // The position as stones (player 1 is the brain) and the player to move; a move for it.
     ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress);

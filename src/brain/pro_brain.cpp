@@ -13,14 +13,14 @@
 
 namespace kelmo {
 
-TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones) {
+TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones, const TimeParams& time) {
     // 64-bit throughout: no limit a manager can send overflows.
-    const std::int64_t turnCap = std::int64_t{timeoutTurn} * 95 / 100 - REPLY_MARGIN_MS;
-    const int movesLeft = std::max(MIN_MOVES_LEFT, (GAME_STONES - stones) / 2);
-    const std::int64_t gameShare = (std::int64_t{std::max(timeLeft, 0)} - REPLY_MARGIN_MS) / movesLeft;
+    const std::int64_t turnCap = std::int64_t{timeoutTurn} * time.turnPercent / 100 - time.replyMarginMs;
+    const int movesLeft = std::max({1, time.minMovesLeft, (time.gameStones - stones) / 2});
+    const std::int64_t gameShare = (std::int64_t{std::max(timeLeft, 0)} - time.replyMarginMs) / movesLeft;
     TurnBudget budget;
     budget.hardMs = std::max<std::int64_t>(1, std::min(turnCap, gameShare));
-    budget.softMs = std::max<std::int64_t>(1, budget.hardMs * SOFT_PERCENT / 100);
+    budget.softMs = std::max<std::int64_t>(1, budget.hardMs * time.softPercent / 100);
     return budget;
 }
 
@@ -110,6 +110,12 @@ int ProBrain::setupBoard(std::span<const Stone> stones) {
     return reply();
 }
 
+void ProBrain::setParams(const ProParams& values) {
+    params = values;
+    if (search)
+        search->setParams(params);
+}
+
 void ProBrain::setTimeLeft(std::int32_t value) { timeLeft_ = value < 0 ? 0 : value; }
 
 void ProBrain::setTimeoutTurn(std::int32_t value) { timeoutTurn_ = value; }
@@ -131,8 +137,10 @@ int ProBrain::reply() {
         std::size_t bytes = proTableBytes(searchBudget(maxMemory_, held), timeoutTurn_);
         if (tableBytesCap != 0)
             bytes = std::min(bytes, tableBytesCap);
-        if (!search)
+        if (!search) {
             search = std::make_unique<ProSearch>(bytes);
+            search->setParams(params);
+        }
         else if (bytes != tablesAskedFor)
             search->resize(bytes);
         tablesAskedFor = bytes;
@@ -145,8 +153,8 @@ int ProBrain::reply() {
         // Stopped on nodes alone, never on the clock, so that it repeats exactly.
         limits.nodeCap = nodeCap;
     } else {
-        const TurnBudget budget =
-            afterSpending(proTurnBudget(timeLeft_, timeoutTurn_, static_cast<int>(game.size())), clock.elapsed());
+        const TurnBudget budget = afterSpending(
+            proTurnBudget(timeLeft_, timeoutTurn_, static_cast<int>(game.size()), params.time), clock.elapsed());
         limits.softMs = budget.softMs;
         limits.hardMs = budget.hardMs;
     }

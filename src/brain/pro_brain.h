@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "alphabeta/pro_params.h"
 #include "alphabeta/pro_search.h"
 #include "board/position_setup.h"
 #include "board/types.h"
@@ -21,37 +22,17 @@ namespace kelmo {
 
 // ---- time ----
 //
-// A turn's budget, from the manager's limits and the stones on the board:
-//   turn cap   = 95 % of timeout_turn, less REPLY_MARGIN_MS;
-//   game share = (time_left - REPLY_MARGIN_MS) / moves that may remain, where
-//                the brain expects max(MIN_MOVES_LEFT, (GAME_STONES - stones) / 2)
-//                more moves of its own: games between searching brains are
-//                mostly decided before sixty stones, and many of a game's
-//                moves are forced and answered at once, so a longer horizon
-//                leaves most of the clock unspent at the end; the floor keeps a
-//                long game from ever spending more than a twelfth of what is
-//                left at once;
-//   hard       = min(turn cap, game share), never below 1 ms: the deadline of
-//                every search of the turn (the running iteration is abandoned
-//                a sixteenth before it, which is kept for checking the move);
-//   soft       = SOFT_PERCENT of hard: no new iteration starts after it. One
-//                started before it and cut off unfinished still counts where a
-//                root move already beat the last iteration's best, so the time
-//                between soft and that cut is worth searching into.
-// REPLY_MARGIN_MS covers what happens after the clock's last reading: the
-// search notices the hard limit only every few thousand nodes, the answer is
-// written, and the line crosses a pipe (and a wine layer on Linux test rigs).
-constexpr std::int64_t REPLY_MARGIN_MS = 30;
-constexpr int GAME_STONES = 60;
-constexpr int MIN_MOVES_LEFT = 12;
-constexpr std::int64_t SOFT_PERCENT = 85;
-
+// A turn's budget from the manager's limits and the stones on the board, by the
+// time rule in alphabeta/pro_params.h (TimeParams): hardMs is the deadline of
+// every search of the turn, softMs the moment after which no new iteration
+// starts.
 struct TurnBudget {
     std::int64_t softMs = 1;
     std::int64_t hardMs = 1;
 };
 
-TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones);
+TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones,
+                         const TimeParams& time = TimeParams{});
 
 // The same budget for a turn of which spentMs have already gone (tables sized,
 // position set up): both limits move closer by that much, never below 1 ms.
@@ -98,6 +79,9 @@ public:
     void setMaxMemory(std::int32_t value) override;
     bool squareIsEmpty(int square) const override;
     void setProgress(ProProgress* sink) override { progress = sink; }
+    // Other tuning numbers than the built-in ones (a tuning match's
+    // challenger); the time rule's among them count from the next search.
+    void setParams(const ProParams& params);
 
     std::int32_t timeLeft() const { return timeLeft_; }
     std::int32_t timeoutTurn() const { return timeoutTurn_; }
@@ -131,6 +115,7 @@ private:
     std::int32_t sizedForTurn = -1;
     ProProgress* progress = nullptr;
     ProResult last;
+    ProParams params;
 };
 
 } // namespace kelmo

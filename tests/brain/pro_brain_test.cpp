@@ -152,8 +152,8 @@ TEST(ProTurnBudget, NeverPassesTheTurnLimitNorAShareOfTheGameTime) {
                 // Past the 1 ms floor, within 95 % of the turn with the margin kept,
                 // and at most a twelfth of the game time.
                 if (b.hardMs > 1) {
-                    EXPECT_LE(b.hardMs, std::int64_t{timeoutTurn} * 95 / 100 - REPLY_MARGIN_MS);
-                    EXPECT_LE(b.hardMs * MIN_MOVES_LEFT, std::int64_t{timeLeft});
+                    EXPECT_LE(b.hardMs, std::int64_t{timeoutTurn} * TimeParams{}.turnPercent / 100 - TimeParams{}.replyMarginMs);
+                    EXPECT_LE(b.hardMs * TimeParams{}.minMovesLeft, std::int64_t{timeLeft});
                 }
                 // More game time never shortens the turn.
                 if (timeLeft < 2147483647) {

@@ -1,0 +1,136 @@
+// The parameter file of the pro brain: every field of ProParams under one name, read and written through
+// one list so that the two can never disagree.
+#include "alphabeta/pro_params.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace kelmo {
+
+namespace {
+
+// Calls visit(name, field) for every tuning number of params, in the file's order.
+template <class Params, class Visit>
+void forEachParam(Params& p, Visit&& visit) {
+    auto budget = [&](const std::string& name, auto& b) {
+        visit(name + ".fixed", b.fixed);
+        visit(name + ".perMs", b.perMs);
+    };
+    visit("time.turnPercent", p.time.turnPercent);
+    visit("time.replyMarginMs", p.time.replyMarginMs);
+    visit("time.gameStones", p.time.gameStones);
+    visit("time.minMovesLeft", p.time.minMovesLeft);
+    visit("time.softPercent", p.time.softPercent);
+    visit("time.checkShare", p.time.checkShare);
+    visit("time.furtherCheckShare", p.time.furtherCheckShare);
+    visit("time.rootVctPercent", p.time.rootVctPercent);
+    visit("time.quietWinPercent", p.time.quietWinPercent);
+    visit("time.safetyFoursShare", p.time.safetyFoursShare);
+    visit("time.safetyThreesShare", p.time.safetyThreesShare);
+    visit("speed.assumedNodesPerMs", p.speed.assumedNodesPerMs);
+    visit("speed.sampleMs", p.speed.sampleMs);
+    visit("speed.minNodes", p.speed.minNodes);
+    budget("threats.rootVcf", p.threats.rootVcf);
+    budget("threats.rootVct", p.threats.rootVct);
+    budget("threats.rootThreat", p.threats.rootThreat);
+    budget("threats.rootThreatVct", p.threats.rootThreatVct);
+    budget("threats.safety", p.threats.safety);
+    budget("threats.safetyVct", p.threats.safetyVct);
+    budget("threats.verify", p.threats.verify);
+    budget("threats.quietThreat", p.threats.quietThreat);
+    budget("threats.quietAnswer", p.threats.quietAnswer);
+    visit("threats.nearRootThreat", p.threats.nearRootThreat);
+    visit("threats.deeperThreat", p.threats.deeperThreat);
+    visit("threats.horizon", p.threats.horizon);
+    visit("threats.safetyVctFactor", p.threats.safetyVctFactor);
+    visit("threats.safetyVctFloor", p.threats.safetyVctFloor);
+    visit("root.verifyMoves", p.root.verifyMoves);
+    visit("root.quietWinMoves", p.root.quietWinMoves);
+    for (int i = 0; i < WIDTH_PLIES; ++i)
+        visit("search.widthByPly." + std::to_string(i), p.search.widthByPly[i]);
+    visit("search.widthBeyond", p.search.widthBeyond);
+    visit("search.nearRootPlies", p.search.nearRootPlies);
+    visit("search.historyShift", p.search.historyShift);
+    visit("search.historyCap", p.search.historyCap);
+    visit("search.historyLimit", p.search.historyLimit);
+    visit("search.reduceFromMove", p.search.reduceFromMove);
+    visit("search.reduceFromDepth", p.search.reduceFromDepth);
+    visit("search.deepReduceFromMove", p.search.deepReduceFromMove);
+    visit("search.deepReduceFromDepth", p.search.deepReduceFromDepth);
+    visit("search.aspirationDelta", p.search.aspirationDelta);
+    visit("search.aspirationFromDepth", p.search.aspirationFromDepth);
+    visit("search.aspirationWiden", p.search.aspirationWiden);
+    visit("search.threatTableShare", p.search.threatTableShare);
+    for (int s = 0; s < SHAPE_NB; ++s) {
+        visit("eval.own." + std::to_string(s), p.eval.own[s]);
+        visit("eval.opponent." + std::to_string(s), p.eval.opponent[s]);
+    }
+    for (int s = 0; s < SHAPE_NB; ++s) {
+        visit("order.own." + std::to_string(s), p.order.own[s]);
+        visit("order.opponent." + std::to_string(s), p.order.opponent[s]);
+    }
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// value into field when it parses whole and fits the field's type.
+template <class T>
+bool assign(std::string_view text, T& field) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
+
+bool readProParams(std::string_view text, ProParams& params, std::string& error) {
+    ProParams read = params;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        line = trim(line);
+        if (line.empty())
+            continue;
+        const std::size_t space = line.find_first_of(" \t");
+        const std::string_view name = line.substr(0, space);
+        const std::string_view value = space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+        bool known = false, parsed = false;
+        forEachParam(read, [&](const std::string& fieldName, auto& field) {
+            if (!known && fieldName == name) {
+                known = true;
+                parsed = assign(value, field);
+            }
+        });
+        if (!known || !parsed) {
+            error = "line " + std::to_string(lineNumber) + ": " + (known ? "bad value for " : "unknown name ") +
+                    std::string(name);
+            return false;
+        }
+    }
+    params = read;
+    return true;
+}
+
+std::string writeProParams(const ProParams& params) {
+    std::string out;
+    forEachParam(params, [&](const std::string& name, const auto& field) {
+        out += name + ' ' + std::to_string(field) + '\n';
+    });
+    return out;
+}
+
+} // namespace kelmo

@@ -1,0 +1,160 @@
+// ProParams: every tuning number of the pro brain in one struct: the turn's time rule and its shares, the
+// threat searches' node budgets and the one speed model that turns time into nodes, the move ordering and
+// widths, reductions, aspiration windows, history, the split of the table memory, and the evaluation's and
+// ordering's values per shape. The defaults are the built-in brain; a tuner sets another set from outside
+// (ProSearch::setParams, or a file read by readProParams) and plays the two against each other without a
+// rebuild. Capacities (array sizes, ply limits) are not tuning numbers and stay beside the arrays they size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "board/shape_board.h"
+
+namespace kelmo {
+
+// The time rule, from the manager's limits to the searches of one turn.
+//
+// A turn's budget:
+//   turn cap   = turnPercent of timeout_turn, less replyMarginMs;
+//   game share = (time_left - replyMarginMs) / moves that may remain, where the brain expects
+//                max(minMovesLeft, (gameStones - stones) / 2) more moves of its own: games between searching
+//                brains are mostly decided before sixty stones, and many of a game's moves are forced and
+//                answered at once, so a longer horizon leaves most of the clock unspent at the end; the floor
+//                keeps a long game from ever spending more than a twelfth of what is left at once;
+//   hard       = min(turn cap, game share), never below 1 ms: the deadline of every search of the turn;
+//   soft       = softPercent of hard: no new iteration starts after it. One started before it and cut off
+//                unfinished still counts where a root move already beat the last iteration's best.
+// replyMarginMs covers what happens after the clock's last reading: the search notices the hard limit only
+// every POLL_INTERVAL nodes, the answer is written, and the line crosses a pipe (and a wine layer).
+//
+// Within the turn (shares of the hard limit): the root's VCT stops at rootVctPercent; the safety checks of
+// the root moves give way to the search after 1/safetyFoursShare (fours) and 1/safetyThreesShare (threes);
+// the quiet win is not tried after quietWinPercent; the running iteration is abandoned with 1/checkShare
+// left, kept for checking the chosen move, and a further candidate is checked only before the last
+// 1/furtherCheckShare.
+struct TimeParams {
+    std::int64_t turnPercent = 95;
+    std::int64_t replyMarginMs = 30;
+    int gameStones = 60;
+    int minMovesLeft = 12;
+    std::int64_t softPercent = 85;
+    std::int64_t checkShare = 16;
+    std::int64_t furtherCheckShare = 32;
+    std::int64_t rootVctPercent = 40;
+    std::int64_t quietWinPercent = 45;
+    std::int64_t safetyFoursShare = 2;
+    std::int64_t safetyThreesShare = 3;
+};
+
+// A threat search's node budget: a fixed number for a search without a clock, so that a search capped by
+// nodes or depth is deterministic, and, on the clock, nodes per millisecond of the hard limit at the speed
+// model's assumed speed (perMs / assumedNodesPerMs is the share of the turn it may take).
+struct Budget {
+    std::uint64_t fixed;
+    std::uint64_t perMs;
+};
+
+// The one speed model: the threat searches have no clock of their own, so time is turned into nodes at an
+// assumed speed, well below what the threat search does on a desktop core and safe because every search
+// also stops at the turn's deadline. The root's VCT, the costliest look, measures the speed the root's VCF
+// showed instead once that took sampleMs, and fits its share of the turn to it. No budget on the clock is
+// below minNodes.
+struct SpeedModel {
+    std::uint64_t assumedNodesPerMs = 1000;
+    std::int64_t sampleMs = 10;
+    std::uint64_t minNodes = 500;
+};
+
+struct ThreatBudgets {
+    Budget rootVcf{200000, 30};      // the side to move's own win, before anything else
+    Budget rootVct{40000, 400};      // the same with threes
+    Budget rootThreat{40000, 15};    // the opponent's VCF if the side to move passed: the forced defences
+    Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root
+    Budget safety{20000, 3};         // the opponent's VCF after each root move
+    Budget safetyVct{10000, 24};     // its VCT after each root move that passed the VCF check (at most)
+    Budget verify{30000, 60};        // its VCT after the chosen move, once the search is over
+    Budget quietThreat{20000, 40};   // after an answer to a threat, the side to move's VCT if the opponent passed
+    Budget quietAnswer{10000, 20};   // the same win again after each answer to that threat
+    std::uint64_t nearRootThreat = 2000; // the opponent's VCF behind the root's replies (inside the search)
+    std::uint64_t deeperThreat = 300;    // the same at the next two plies, where a cheap look is enough
+    std::uint64_t horizon = 150;         // the side to move's VCF at the horizon
+    // The VCT check after each root move, when the opponent has a threat behind a pass: a move that leaves it
+    // standing loses in about as many nodes as it took to find, so this many times those, never below floor.
+    std::uint64_t safetyVctFactor = 8;
+    std::uint64_t safetyVctFloor = 2000;
+};
+
+// The root's extra looks.
+struct RootParams {
+    int verifyMoves = 4;    // root moves tried, in the search's order, when the chosen one loses to threes
+    int quietWinMoves = 3;  // root moves tried for a win behind a quiet answer to a threat
+};
+
+constexpr int WIDTH_PLIES = 7;
+
+// Move ordering, selectivity and the deepening.
+struct SearchParams {
+    // Moves looked at per node away from the threats, by distance from the root: wide near it, where a missed
+    // square costs most, narrow deep down, where the count multiplies; widthBeyond past the table.
+    int widthByPly[WIDTH_PLIES] = {30, 16, 13, 11, 10, 9, 8};
+    int widthBeyond = 7;
+    // Plies up to which a node asks whether the opponent has continuous fours behind a pass: past them the
+    // checks cost more than the moves they narrow save.
+    int nearRootPlies = 3;
+    // History: a cutoff adds depth * depth; the ordering bonus is the counter shifted right by historyShift,
+    // at most historyCap; every counter halves once one passes historyLimit.
+    int historyShift = 6;
+    int historyCap = 64;
+    int historyLimit = 1 << 20;
+    // Late-move reductions of quiet moves: one ply from move reduceFromMove at depth reduceFromDepth, two from
+    // move deepReduceFromMove at depth deepReduceFromDepth.
+    int reduceFromMove = 3;
+    int reduceFromDepth = 3;
+    int deepReduceFromMove = 8;
+    int deepReduceFromDepth = 5;
+    // Aspiration windows from aspirationFromDepth on, aspirationDelta wide, the miss side widened by
+    // aspirationWiden times the delta each time.
+    int aspirationDelta = 60;
+    int aspirationFromDepth = 3;
+    int aspirationWiden = 4;
+    // The threat searches' tables get 1/threatTableShare of the table memory, the transposition table the rest.
+    int threatTableShare = 4;
+};
+
+// Per shape of an empty square, by whose square it is. In the evaluation the side to move plays first, so a
+// shape of its own is a threat it can carry out now, while the same shape of the opponent's is one it can
+// still answer: its values are higher, the more so the nearer the shape is to a win. Five squares never
+// reach the evaluation (the search plays or blocks them first). In the ordering a square's own attack ranks
+// a little above the same shape taken from the opponent: with both equal, the move that threatens keeps the
+// initiative.
+struct EvalWeights {
+    int own[SHAPE_NB];
+    int opponent[SHAPE_NB];
+};
+
+//                                         NONE TWO OTWO C3  TT  THREE 3-3 FOUR 4-3  4-4  OPEN4 FIVE
+constexpr EvalWeights EVAL_WEIGHTS = {{    0,   2,  4,   6,  14,  24,  160, 30,  600, 1500, 1500, 0},
+                                      {    0,   2,  3,   5,  10,  16,  90,  20,  260, 500,  400,  0}};
+constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240, 2000, 3000, 3000, 100000},
+                                      {    0,   3,  9,   12, 30,  60,  300, 100, 1500, 2000, 2000, 50000}};
+
+struct ProParams {
+    TimeParams time;
+    SpeedModel speed;
+    ThreatBudgets threats;
+    RootParams root;
+    SearchParams search;
+    EvalWeights eval = EVAL_WEIGHTS;
+    EvalWeights order = ORDER_VALUES;
+};
+
+// The parameter file: one `name value` pair a line (names as writeProParams gives them, e.g.
+// `search.aspirationDelta 60`, `eval.own.4 14`), `#` starting a comment; a name left out keeps its value in
+// params. On a malformed line or an unknown name, false with error saying which line.
+bool readProParams(std::string_view text, ProParams& params, std::string& error);
+// Every parameter, one line each, in the file's form.
+std::string writeProParams(const ProParams& params);
+
+} // namespace kelmo
