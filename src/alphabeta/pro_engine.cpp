@@ -100,7 +100,7 @@ bool ProEngine::trivialMove(ProResult& result) {
     const int me = board_.sideToMove();
     const int other = 1 - me;
     if (board_.stoneCount() == 0) {
-        finish(result, CENTRE, 0, 0);
+        finish(result, board_.centre(), 0, 0);
         return true;
     }
     if (board_.inPlayCount() == 0) {

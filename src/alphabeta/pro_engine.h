@@ -30,6 +30,9 @@ public:
     std::size_t tableBytes() const { return tableBytes_; }
     void clear();
     void setParams(const ProParams& params);
+    // An N x N board from the next search on (ShapeBoard::resize); squares stay the grid's.
+    void setBoardSize(int size) { board_.resize(size); }
+    int boardSize() const { return board_.size(); }
     const ProParams& params() const { return params_; }
     ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress);
 

@@ -15,6 +15,10 @@ std::size_t ProSearch::tableBytes() const { return engine_->tableBytes(); }
 
 void ProSearch::clear() { engine_->clear(); }
 
+void ProSearch::setBoardSize(int size) { engine_->setBoardSize(size); }
+
+int ProSearch::boardSize() const { return engine_->boardSize(); }
+
 void ProSearch::setParams(const ProParams& params) { engine_->setParams(params); }
 
 const ProParams& ProSearch::params() const { return engine_->params(); }

@@ -65,6 +65,10 @@ public:
     void resize(std::size_t tableBytes);          // between moves only
     std::size_t tableBytes() const;
     void clear();                                 // a new game
+    // Plays on an N x N board (5 <= N <= 20, the top-left of the grid: squares keep their numbers) from the
+    // next search on; 20 x 20 until told otherwise.
+    void setBoardSize(int size);
+    int boardSize() const;
     // Other tuning numbers than the built-in ones (alphabeta/pro_params.h), between searches; for tuning.
     void setParams(const ProParams& params);
     const ProParams& params() const;

@@ -284,13 +284,33 @@ LineClass classOfCode(int code) {
     return code >= 2 && code < 1024 ? static_cast<LineClass>(CLASS_OF_CODE[code]) : LINE_DEAD;
 }
 
+void ShapeBoard::resize(int size) {
+    size_ = size < MIN_SIZE ? MIN_SIZE : size > BOARD_SIZE ? BOARD_SIZE : size;
+    clear();
+}
+
 void ShapeBoard::clear() {
+    const bool whole = size_ == BOARD_SIZE;
     for (int s = 0; s < SQUARE_NB; ++s) {
-        cell_[s] = EMPTY_CELL;
+        const int x = columnOf(s), y = rowOf(s);
+        cell_[s] = onBoard(x, y) ? EMPTY_CELL : WALL_CELL;
         near_[s] = 0;
         inPlayIndex_[s] = -1;
-        for (int d = 0; d < DIRECTION_NB; ++d)
-            info_[s].window[d] = emptyWindow(s, d);
+        for (int d = 0; d < DIRECTION_NB; ++d) {
+            if (whole) {
+                info_[s].window[d] = emptyWindow(s, d);
+                continue;
+            }
+            // A smaller board: the wall beyond it counts as the edge.
+            unsigned w = 0;
+            for (int k = 1; k <= 4; ++k) {
+                if (!onBoard(x - k * DX[d], y - k * DY[d]))
+                    w |= OFF_BOARD << (2 * (k - 1));
+                if (!onBoard(x + k * DX[d], y + k * DY[d]))
+                    w |= OFF_BOARD << (8 + 2 * (k - 1));
+            }
+            info_[s].window[d] = static_cast<std::uint16_t>(w);
+        }
         for (int p = 0; p < PLAYER_NB; ++p) {
             info_[s].shape[p] = SHAPE_NONE;
             shapeIndex_[p][s] = -1;
@@ -306,7 +326,8 @@ void ShapeBoard::clear() {
     stones_ = 0;
     key_ = 0;
     for (int s = 0; s < SQUARE_NB; ++s)
-        refreshAll(s);
+        if (cell_[s] == EMPTY_CELL)
+            refreshAll(s);
 }
 
 void ShapeBoard::setUp(std::span<const Stone> stones, int sideToMove) {
@@ -319,7 +340,8 @@ void ShapeBoard::setUp(std::span<const Stone> stones, int sideToMove) {
             last[stones[i].square] = static_cast<int>(i);
     for (std::size_t i = 0; i < stones.size(); ++i) {
         const int s = stones[i].square;
-        if (s < 0 || s >= SQUARE_NB || last[s] != static_cast<int>(i) || historyLength_ >= MAX_HISTORY)
+        if (s < 0 || s >= SQUARE_NB || last[s] != static_cast<int>(i) || cell_[s] == WALL_CELL ||
+            historyLength_ >= MAX_HISTORY)
             continue;
         placeStone(s, stones[i].player ? 1 : 0);
         history_[historyLength_++] = static_cast<std::int16_t>(s);
@@ -555,7 +577,8 @@ namespace {
 // One player's code through the empty square (x, y) in direction d, walked cell
 // by cell: up to four cells each side, stopped by the edge or the other
 // player's stone; cells ordered from the smaller square index.
-int plainCode(const std::uint8_t* cells, std::uint8_t emptyCell, int x, int y, int d, int player) {
+int plainCode(const std::uint8_t* cells, std::uint8_t emptyCell, int size, int x, int y, int d, int player) {
+    auto onBoard = [size](int cx, int cy) { return cx >= 0 && cx < size && cy >= 0 && cy < size; };
     int lowBits[4], highBits[4];
     int low = 0, high = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -594,6 +617,14 @@ const char* ShapeBoard::checkConsistency() const {
     int inPlay = 0;
     for (int s = 0; s < SQUARE_NB; ++s) {
         const int x = columnOf(s), y = rowOf(s);
+        if ((cell_[s] == WALL_CELL) != !onBoard(x, y))
+            return "the wall disagrees with the board's size";
+        if (cell_[s] == WALL_CELL) {
+            if (info_[s].shape[0] != SHAPE_NONE || info_[s].shape[1] != SHAPE_NONE || inPlayIndex_[s] >= 0 ||
+                shapeIndex_[0][s] >= 0 || shapeIndex_[1][s] >= 0)
+                return "a wall square has a shape or is in play";
+            continue;
+        }
         if (cell_[s] != EMPTY_CELL) {
             if (cell_[s] > 1)
                 return "a cell holds neither a stone nor the empty mark";
@@ -622,7 +653,7 @@ const char* ShapeBoard::checkConsistency() const {
         for (int p = 0; p < PLAYER_NB; ++p) {
             LineClass c[DIRECTION_NB];
             for (int d = 0; d < DIRECTION_NB; ++d) {
-                const int code = plainCode(cell_, EMPTY_CELL, x, y, d, p);
+                const int code = plainCode(cell_, EMPTY_CELL, size_, x, y, d, p);
                 if (lineCode(s, p, d) != code)
                     return "a line code differs from the plain walk";
                 c[d] = classOfCode(code);

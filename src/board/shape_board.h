@@ -77,10 +77,21 @@ class ShapeBoard {
 public:
     ShapeBoard() { clear(); }
 
-    // Empty board, player 0 to move, no history.
+    // The board's squares are those of an N x N board in the top-left corner of
+    // the grid, MIN_SIZE <= N <= BOARD_SIZE (20 x 20 until told otherwise); the
+    // rest of the grid is wall, never empty and never in play, which every line
+    // sees as the edge. Clears the board.
+    static constexpr int MIN_SIZE = 5;
+    void resize(int size);
+    int size() const { return size_; }
+    bool onBoard(int x, int y) const { return x >= 0 && x < size_ && y >= 0 && y < size_; }
+    // The square nearest the board's centre (the grid's CENTRE on 20 x 20).
+    int centre() const { return squareOf(size_ / 2, size_ / 2); }
+
+    // Empty board, player 0 to move, no history; the size stays.
     void clear();
-    // The stones (a square named twice keeps the later stone) with sideToMove to
-    // move. The stones enter the history, so undo could take them back one by one.
+    // The stones (a square named twice keeps the later stone, one off the board
+    // is left out) with sideToMove to move. The stones enter the history, so undo could take them back one by one.
     void setUp(std::span<const Stone> stones, int sideToMove);
     // A stone of sideToMove on an empty square; the side flips.
     void play(int square);
@@ -100,7 +111,7 @@ public:
     // children up in a table before choosing which one to play.
     std::uint64_t keyAfter(int square) const;
     bool isEmpty(int square) const { return cell_[square] == EMPTY_CELL; }
-    // 0/1 on a stone, -1 on an empty square.
+    // 0/1 on a stone, -1 on an empty square, WALL past the board's size.
     int owner(int square) const { return cell_[square] == EMPTY_CELL ? -1 : cell_[square]; }
     // The last stone played, -1 when none (a null move gives -1 as well).
     int lastMove() const { return historyLength_ ? history_[historyLength_ - 1] : -1; }
@@ -152,6 +163,12 @@ public:
 
 private:
     static constexpr std::uint8_t EMPTY_CELL = 2;
+    static constexpr std::uint8_t WALL_CELL = 3;
+
+public:
+    static constexpr int WALL = WALL_CELL;
+
+private:
     static constexpr std::int16_t NULL_MOVE = -1;
 
     // Everything kept about one square, together for the update's locality.
@@ -215,6 +232,7 @@ private:
     int historyLength_;
     int side_;
     int stones_;
+    int size_ = BOARD_SIZE;
     std::uint64_t key_;
 };
 

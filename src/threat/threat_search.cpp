@@ -37,22 +37,20 @@ int appendSquares(const ShapeBoard& board, int player, Shape shape, std::int16_t
     return n;
 }
 
-bool onBoard(int x, int y) { return x >= 0 && x < BOARD_SIZE && y >= 0 && y < BOARD_SIZE; }
-
 // The square that completes the five of the four a stone of the attacker on t
 // makes along direction dir, -1 when none does.
 int fourCompletion(const ShapeBoard& board, int t, int a, int dir) {
     const int tx = columnOf(t), ty = rowOf(t);
     for (int k = -4; k <= 4; ++k) {
         const int ex = tx + k * DX[dir], ey = ty + k * DY[dir];
-        if (k == 0 || !onBoard(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
+        if (k == 0 || !board.onBoard(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
             continue;
         // The run through t with the attacker's stones on t and on e.
         int run = 1;
         for (int sense = -1; sense <= 1; sense += 2)
             for (int j = 1; j <= 4; ++j) {
                 const int x = tx + sense * j * DX[dir], y = ty + sense * j * DY[dir];
-                if (!onBoard(x, y) || ((x != ex || y != ey) && board.owner(squareOf(x, y)) != a))
+                if (!board.onBoard(x, y) || ((x != ex || y != ey) && board.owner(squareOf(x, y)) != a))
                     break;
                 ++run;
             }
@@ -170,7 +168,7 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
                 continue;
             for (int k = -4; k <= 4; ++k) {
                 const int x = columnOf(w) + k * DX[dir], y = rowOf(w) + k * DY[dir];
-                if (k != 0 && onBoard(x, y) && board.isEmpty(squareOf(x, y)))
+                if (k != 0 && board.onBoard(x, y) && board.isEmpty(squareOf(x, y)))
                     reach(squareOf(x, y));
             }
         }
@@ -188,7 +186,7 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
                 bool open = true;
                 for (int j = start; j < start + 5 && open; ++j) {
                     const int x = columnOf(b) + j * DX[dir], y = rowOf(b) + j * DY[dir];
-                    if (!onBoard(x, y)) {
+                    if (!board.onBoard(x, y)) {
                         open = false;
                         break;
                     }
@@ -250,7 +248,7 @@ int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves
     auto alongLine = [&](int t, int dir) {
         for (int k = -4; k <= 4; ++k) {
             const int x = columnOf(t) + k * DX[dir], y = rowOf(t) + k * DY[dir];
-            if (k == 0 || !onBoard(x, y))
+            if (k == 0 || !board.onBoard(x, y))
                 continue;
             const int s = squareOf(x, y);
             if (board.isEmpty(s) && !listed[s] && (!allowed || allowed[s])) {

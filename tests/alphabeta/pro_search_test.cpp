@@ -155,6 +155,35 @@ TEST(ProSearchReplies, AnEmptyBoardGetsTheCentre) {
     EXPECT_EQ(search.search({}, 1, depthLimit(3), nullptr).square, CENTRE);
 }
 
+// On a smaller board every move, proven lines included, stays on it: node-capped self-play to the end.
+TEST(ProSearchBoardSize, SelfPlayOnSmallerBoardsStaysOnTheBoard) {
+    for (int size : {10, 15}) {
+        ProSearch search(TABLE_BYTES);
+        search.setBoardSize(size);
+        std::vector<Stone> stones;
+        std::vector<int> cells(SQUARE_NB, -1);
+        int side = 0;
+        bool five = false;
+        while (!five && static_cast<int>(stones.size()) < std::min(size * size, 60)) {
+            const ProResult r = search.search(stones, side, ProLimits{0, 0, 2000, 0}, nullptr);
+            ASSERT_GE(r.square, 0) << "size " << size;
+            ASSERT_LT(columnOf(r.square), size) << "size " << size << " move " << stones.size();
+            ASSERT_LT(rowOf(r.square), size) << "size " << size << " move " << stones.size();
+            ASSERT_EQ(cells[r.square], -1) << "size " << size << " move " << stones.size();
+            if (stones.empty()) {
+                EXPECT_EQ(r.square, squareOf(size / 2, size / 2));
+            }
+            for (int i = 0; i < r.winLine.length; ++i) {
+                EXPECT_TRUE(columnOf(r.winLine.moves[i]) < size && rowOf(r.winLine.moves[i]) < size);
+            }
+            stones.push_back({r.square, side});
+            cells[r.square] = side;
+            five = referee::completesFive(cells, r.square);
+            side ^= 1;
+        }
+    }
+}
+
 // The opponent (o) wins by fours if x passes: o plays 5,10 (a four; x must take 6,10), then 5,7 makes two
 // fours at once. Nothing on the board shows it as one shape: each of those squares makes a single four.
 // x has a promising shape of its own on the right, which a search blind to the threat would play.

@@ -207,13 +207,20 @@ TEST(ShapeBoardInPlay, SquaresWithinTwoAlongTheLines) {
 // Seeded random games: after every play, undo and null move everything kept
 // incrementally equals the plain recomputation. Moves favour the squares in
 // play so that lines fill up, with some anywhere so that the edges see stones.
+// Smaller boards too: their wall must read as the edge in every line.
 TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    struct Run {
+        int size;
+        unsigned seeds;
+    };
+    for (const Run run : {Run{20, 12}, Run{15, 6}, Run{10, 4}, Run{19, 3}, Run{12, 3}})
+    for (unsigned seed = 1; seed <= run.seeds; ++seed) {
         std::mt19937 rng(seed);
         ShapeBoard board;
+        board.resize(run.size);
         std::vector<std::uint64_t> keys;
         int steps = 0;
-        while (steps < 220 && board.stoneCount() < 300) {
+        while (steps < 220 && board.stoneCount() < run.size * run.size * 3 / 4) {
             ++steps;
             const unsigned roll = rng() % 10;
             if (roll == 0 && board.historyLength() > 0) {
@@ -235,7 +242,7 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
                 keys.push_back(board.key());
             }
             const char* fault = board.checkConsistency();
-            ASSERT_EQ(fault, nullptr) << fault << " (seed " << seed << ", step " << steps << ")";
+            ASSERT_EQ(fault, nullptr) << fault << " (size " << run.size << ", seed " << seed << ", step " << steps << ")";
         }
         while (board.historyLength() > 0) {
             board.undo();
@@ -243,6 +250,38 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
         }
         EXPECT_EQ(board.key(), 0u);
     }
+}
+
+// The edge of a smaller board blocks like the edge of the grid: four stones
+// against it make a four, where on the whole grid the same stones make an open
+// four; no square past it is ever in play or listed.
+TEST(ShapeBoardSize, TheWallOfASmallerBoardIsItsEdge) {
+    const std::vector<Stone> stones = {{squareOf(12, 7), 1}, {squareOf(13, 7), 1}, {squareOf(14, 7), 1},
+                                       {squareOf(3, 3), 0},  {squareOf(4, 4), 0}};
+    struct Case {
+        int size;
+        Shape atEleven;  // player 1's shape on (11, 7)
+        int centre;
+    };
+    for (const Case c : {Case{20, SHAPE_OPEN_FOUR, squareOf(10, 10)}, Case{15, SHAPE_FOUR, squareOf(7, 7)}}) {
+        ShapeBoard board;
+        board.resize(c.size);
+        board.setUp(stones, 0);
+        EXPECT_EQ(board.shape(squareOf(11, 7), 1), c.atEleven) << "size " << c.size;
+        EXPECT_EQ(board.centre(), c.centre);
+        for (std::int16_t s : board.inPlay())
+            EXPECT_TRUE(board.onBoard(columnOf(s), rowOf(s))) << "size " << c.size << " square " << s;
+        EXPECT_EQ(board.checkConsistency(), nullptr);
+    }
+    // A stone set up past the board is left out, and the wall is no empty square.
+    ShapeBoard board;
+    board.resize(15);
+    const std::vector<Stone> outside = {{squareOf(15, 2), 1}, {squareOf(2, 2), 0}};
+    board.setUp(outside, 1);
+    EXPECT_EQ(board.stoneCount(), 1);
+    EXPECT_FALSE(board.isEmpty(squareOf(15, 2)));
+    EXPECT_EQ(board.owner(squareOf(19, 19)), ShapeBoard::WALL);
+    EXPECT_EQ(board.checkConsistency(), nullptr);
 }
 
 } // namespace
