@@ -2,7 +2,9 @@
 // verdicts checked against plain walks along whole lines (each line from its first
 // square to its last, cut into runs): a stone wins exactly when a walk finds it in a
 // winning run; renju's forbidden squares are empty, never make exactly five, always
-// include the overlines, and turn with the board under its eight symmetries.
+// include the overlines, agree with a second reading of the rule written in terms
+// of the squares that complete fives, and turn with the board under its eight
+// symmetries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +131,108 @@ int turned(const Board& b, int square, int t) {
     return y * n + x;
 }
 
+// A second reading of renju's forbidden squares, in terms of the squares that
+// complete fives rather than of the shapes of runs, with lines walked whole as
+// above: a four is a square where one more black stone makes exactly five with the
+// stone just played, the two ends of one straight four counting once; a three is a
+// square after which two such squares stand five apart around it (a straight four
+// holding both stones), and it counts when one such square is not itself forbidden.
+int runLength(const Board& b, int q, const int (&d)[2]) {
+    const auto line = lineThrough(b, q % b.size(), q / b.size(), d);
+    int length = 0;
+    forEachRun(b, line, [&](int first, int last, Colour) {
+        for (int i = first; i <= last; ++i)
+            if (line[static_cast<std::size_t>(i)] == q)
+                length = last - first + 1;
+    });
+    return length;
+}
+
+// Offsets along d from black's stone on q of the squares where one more black stone
+// makes exactly five holding q (q's run grows to five, so it holds the new stone).
+std::vector<int> fiveSquares(Board& b, int q, const int (&d)[2]) {
+    std::vector<int> offsets;
+    const int x = q % b.size(), y = q / b.size();
+    for (int k = -5; k <= 5; ++k) {
+        const int ex = x + k * d[0], ey = y + k * d[1];
+        if (k == 0 || !b.contains(ex, ey) || b.at(ex, ey) != Colour::None)
+            continue;
+        b.set(ex, ey, Colour::Black);
+        if (runLength(b, q, d) == 5)
+            offsets.push_back(k);
+        b.set(ex, ey, Colour::None);
+    }
+    return offsets;
+}
+
+int pairsFiveApart(const std::vector<int>& offsets, int inside) {
+    int pairs = 0;
+    for (int a : offsets)
+        for (int c : offsets)
+            pairs += c - a == 5 && a < inside && inside < c;
+    return pairs;
+}
+
+bool forbiddenByFiveSquares(Board& b, int q) {
+    const int x = q % b.size(), y = q / b.size();
+    b.set(q, Colour::Black);
+    const bool forbidden = [&] {
+        bool overline = false;
+        for (const auto& d : STEPS) {
+            const int length = runLength(b, q, d);
+            if (length == 5)
+                return false;
+            overline = overline || length >= 6;
+        }
+        if (overline)
+            return true;
+        int fours = 0;
+        bool fourInLine[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const auto squares = fiveSquares(b, q, STEPS[i]);
+            const int f = static_cast<int>(squares.size()) - pairsFiveApart(squares, 0);
+            fours += f;
+            fourInLine[i] = f > 0;
+        }
+        if (fours >= 2)
+            return true;
+        int threes = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (fourInLine[i])
+                continue;
+            const auto& d = STEPS[i];
+            for (int k = -5; k <= 5; ++k) {
+                const int ex = x + k * d[0], ey = y + k * d[1];
+                if (k == 0 || !b.contains(ex, ey) || b.at(ex, ey) != Colour::None)
+                    continue;
+                b.set(ex, ey, Colour::Black);
+                const bool straight = pairsFiveApart(fiveSquares(b, q, d), k) > 0;
+                b.set(ex, ey, Colour::None);
+                if (straight && !forbiddenByFiveSquares(b, b.square(ex, ey))) {
+                    ++threes;
+                    break;
+                }
+            }
+        }
+        return threes >= 2;
+    }();
+    b.set(q, Colour::None);
+    return forbidden;
+}
+
+// Fewer than four black stones within four squares along q's lines: q can make
+// neither two threes (two stones each), nor two fours, nor six, so it is not
+// forbidden, and the slow reading above need not be asked.
+bool fewBlackStonesAround(const Board& b, int q) {
+    int stones = 0;
+    for (const auto& d : STEPS)
+        for (int k = -4; k <= 4; ++k) {
+            const int x = q % b.size() + k * d[0], y = q / b.size() + k * d[1];
+            stones += k != 0 && b.holds(x, y, Colour::Black);
+        }
+    return stones < 4;
+}
+
 struct Tally {
     int games = 0, fives = 0, forbiddenBeyondOverlines = 0;
     int rowsOfFiveThatDoNotWin = 0;  // six or more, or in caro a closed five
@@ -188,6 +292,9 @@ void playGame(Rule rule, int size, unsigned seed, Tally& tally) {
                     EXPECT_TRUE(isListed(s)) << "overline square " << s << " not listed\n" << test::diagramText(board);
                 else if (isListed(s))
                     ++tally.forbiddenBeyondOverlines;
+                Board scratch = board;
+                EXPECT_EQ(isListed(s), !fewBlackStonesAround(board, s) && forbiddenByFiveSquares(scratch, s))
+                    << "square " << s << "\n" << test::diagramText(board);
             }
             for (int s : forbidden) {
                 EXPECT_EQ(referee::judgeMove(board, rule, Colour::Black, s), Verdict::Forbidden);
