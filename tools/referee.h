@@ -1,7 +1,9 @@
 // What a referee checks on a plain 20 x 20 grid: that a reply is a move line on
-// the board, and when a stone completes five. Tests and bench tools that keep
-// their own copy of a game's board use it, independently of the engine. Header-only and
-// free of GoogleTest, so that the bench tools can use it as well.
+// the board (on any board size as well), and when a stone completes five in
+// freestyle. Tests and bench tools that keep their own copy of a game's board use
+// it, independently of the engine; the other rules and sizes are in
+// referee_rules.h. Header-only and free of GoogleTest, so that the bench tools can
+// use it as well.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +15,19 @@ namespace kelmo::referee {
 
 constexpr int GRID = 20;
 
-// Reads a reply "x,y" (nothing after it) into the square y * 20 + x; false for
-// anything else or a square off the board.
-inline bool parseMoveSquare(const std::string& text, int& square) {
+// Reads a reply "x,y" (nothing after it) into the square y * size + x of a
+// size x size board; false for anything else or a square off the board.
+inline bool parseMoveSquare(const std::string& text, int size, int& square) {
     int x, y;
     char extra;
-    if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || x >= GRID || y < 0 || y >= GRID)
+    if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || x >= size || y < 0 || y >= size)
         return false;
-    square = y * GRID + x;
+    square = y * size + x;
     return true;
 }
+
+// The same on the 20 x 20 grid: the square y * 20 + x.
+inline bool parseMoveSquare(const std::string& text, int& square) { return parseMoveSquare(text, GRID, square); }
 
 // True when the stone on square (y * 20 + x) is one of five or more stones of
 // its owner in an unbroken row, column or diagonal. cells holds one value per
