@@ -40,7 +40,9 @@
 
 namespace {
 
-constexpr int SIZE = 20;
+using kelmo::referee::GRID;
+using kelmo::referee::squareText;
+
 constexpr int GRACE_MS = 2000;  // past timeout_turn, a reply this late loses on time
 
 struct Options {
@@ -69,10 +71,6 @@ struct Outcome {
     std::vector<int> stones;         // the opening's stones, then the moves, in order
 };
 
-std::string squareText(int square) {
-    return std::to_string(square % SIZE) + "," + std::to_string(square / SIZE);
-}
-
 std::vector<std::vector<int>> readOpenings(const std::string& path) {
     std::vector<std::vector<int>> openings;
     std::ifstream in(path);
@@ -85,7 +83,7 @@ std::vector<std::vector<int>> readOpenings(const std::string& path) {
         std::vector<int> squares;
         int dx, dy;
         while (fields >> dx >> dy)
-            squares.push_back((10 + dy) * SIZE + 10 + dx);
+            squares.push_back((10 + dy) * GRID + 10 + dx);
         if (!squares.empty())
             openings.push_back(squares);
     }
@@ -95,7 +93,7 @@ std::vector<std::vector<int>> readOpenings(const std::string& path) {
 // One game: brain `first` moves first from the opening.
 Outcome playGame(const Options& options, const std::vector<int>& opening, int first) {
     Outcome outcome;
-    std::vector<int> cells(SIZE * SIZE, 0);  // 0 empty, else 1 + brain index
+    std::vector<int> cells(GRID * GRID, 0);  // 0 empty, else 1 + brain index
     std::vector<int> stones = opening;
     std::string dirs[2];
     kelmo::BrainProcess* brains[2] = {};
@@ -193,7 +191,7 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
                 outcome.over = true;
                 outcome.ending = Ending::Five;
                 outcome.winner = mover;
-            } else if (stones.size() == SIZE * SIZE) {
+            } else if (stones.size() == GRID * GRID) {
                 outcome.over = true;
                 outcome.ending = Ending::FullBoard;
             }

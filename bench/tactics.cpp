@@ -295,13 +295,6 @@ bool replaysToFive(const Position& p, const std::vector<int>& pv) {
 
 // ---- the brain ----
 
-std::string squareText(int square) {
-    std::string text = std::to_string(columnOf(square));
-    text += ',';
-    text += std::to_string(rowOf(square));
-    return text;
-}
-
 Verdict ask(const Options& options, const Position& p, const std::string& workDir) {
     Verdict v;
     BrainProcess brain(options.command, workDir);
@@ -322,9 +315,8 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
     brain.send("INFO max_memory " + std::to_string(options.memory));
     std::string body = "BOARD";
     for (const Stone& stone : stonesOf(p)) {
-        // Appended piece by piece: a chain of string sums trips a false overlap warning.
         body += '\n';
-        body += squareText(stone.square);
+        body += referee::squareText(stone.square);
         body += stone.player == 1 ? ",1" : ",2";
     }
     body += "\nDONE";
@@ -554,7 +546,7 @@ int main(int argc, char** argv) {
         if (options.all || remarkable) {
             std::printf("%-6s %-4s reply %-5s %5.0f ms", KIND_NAMES[p.kind],
                         v.fault ? "FAULT" : p.kind == QUIET ? (v.claimed ? "claim" : "-") : v.good ? "ok" : "no",
-                        v.fault ? "-" : squareText(v.reply).c_str(), v.replyMs);
+                        v.fault ? "-" : referee::squareText(v.reply).c_str(), v.replyMs);
             if (v.fault)
                 std::printf("  %s", v.faultWhy.c_str());
             if (p.kind == WIN && !v.fault)

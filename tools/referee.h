@@ -1,7 +1,9 @@
 // What a referee checks on a plain 20 x 20 grid: that a reply is a move line on
-// the board, and when a stone completes five. Tests and bench tools that keep
-// their own copy of a game's board use it, independently of the engine. Header-only and
-// free of GoogleTest, so that the bench tools can use it as well.
+// the board, and when a stone completes five; and the grid's size and its "x,y"
+// notation both ways, which every tool talking to a brain writes and reads. Tests
+// and bench tools that keep their own copy of a game's board use it, independently
+// of the engine. Header-only and free of GoogleTest, so that the bench tools can
+// use it as well.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,15 @@ inline bool parseMoveSquare(const std::string& text, int& square) {
         return false;
     square = y * GRID + x;
     return true;
+}
+
+// The square y * 20 + x as the protocol writes it, "x,y".
+inline std::string squareText(int square) {
+    std::string text = std::to_string(square % GRID);
+    // Appended piece by piece: a chain of string sums trips a false overlap warning.
+    text += ',';
+    text += std::to_string(square / GRID);
+    return text;
 }
 
 // True when the stone on square (y * 20 + x) is one of five or more stones of
