@@ -27,15 +27,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "brain_process.h"
+#include "openings.h"
 #include "referee.h"
 
 namespace {
@@ -70,25 +69,6 @@ struct Outcome {
     std::string lastInformation[2];  // each brain's last MESSAGE or DEBUG line in the game
     std::vector<int> stones;         // the opening's stones, then the moves, in order
 };
-
-std::vector<std::vector<int>> readOpenings(const std::string& path) {
-    std::vector<std::vector<int>> openings;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        for (char& c : line)
-            if (c == ',')
-                c = ' ';
-        std::istringstream fields(line);
-        std::vector<int> squares;
-        int dx, dy;
-        while (fields >> dx >> dy)
-            squares.push_back((10 + dy) * GRID + 10 + dx);
-        if (!squares.empty())
-            openings.push_back(squares);
-    }
-    return openings;
-}
 
 // One game: brain `first` moves first from the opening.
 Outcome playGame(const Options& options, const std::vector<int>& opening, int first) {
@@ -257,7 +237,12 @@ int main(int argc, char** argv) {
     }
     if (options.openings.empty() || options.brains[0].empty() || options.brains[1].empty())
         return usage();
-    const auto openings = readOpenings(options.openings);
+    std::vector<std::vector<int>> openings;
+    std::string error;
+    if (!kelmo::openings::readFile(options.openings, openings, error)) {
+        std::fprintf(stderr, "kelmo-match: %s\n", error.c_str());
+        return 2;
+    }
     int games = static_cast<int>(openings.size()) * 2;
     if (options.games > 0 && options.games < games)
         games = options.games;

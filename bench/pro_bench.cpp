@@ -45,6 +45,7 @@
 #include "board/shape_board.h"
 #include "eval_fit.h"
 #include "labelled_positions.h"
+#include "openings.h"
 #include "threat/threat_search.h"
 
 using namespace kelmo;
@@ -226,24 +227,6 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     return 0;
 }
 
-std::vector<std::vector<int>> readOpenings(const char* path) {
-    std::vector<std::vector<int>> openings;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        for (char& c : line)
-            if (c == ',')
-                c = ' ';
-        std::istringstream fields(line);
-        std::vector<int> squares;
-        int dx, dy;
-        while (fields >> dx >> dy)
-            squares.push_back(squareOf(10 + dx, 10 + dy));
-        if (!squares.empty())
-            openings.push_back(squares);
-    }
-    return openings;
-}
-
 // One game from an opening; returns 1 when the challenger wins, 0 when it loses, -1 for a draw.
 int playGame(const std::vector<int>& opening, bool challengerFirst, const EvalWeights& challenger,
              std::uint64_t nodes, std::size_t memory) {
@@ -279,7 +262,12 @@ int runSelfPlay(const char* file, const char* weightsText, std::uint64_t nodes, 
         std::fprintf(stderr, "--weights needs 20 numbers\n");
         return 2;
     }
-    const std::vector<std::vector<int>> openings = readOpenings(file);
+    std::vector<std::vector<int>> openings;
+    std::string error;
+    if (!openings::readFile(file, openings, error)) {
+        std::fprintf(stderr, "kelmo-pro-bench: %s\n", error.c_str());
+        return 2;
+    }
     double points = 0;
     int played = 0, wins = 0, losses = 0;
     for (std::size_t o = 0; o < openings.size() && played < games; ++o)
