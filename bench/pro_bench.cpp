@@ -82,14 +82,12 @@ std::vector<Stone> stonesOf(const std::vector<int>& moves) {
     return stones;
 }
 
-std::vector<int> parseMoves(const std::string& text) {
+std::vector<int> parseMoves(const char* text) {
     std::vector<int> moves;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) {
-        int s;
-        if (referee::parseMoveSquare(word, s))
-            moves.push_back(s);
+    if (!labelled::parseMoves(text, moves)) {
+        // A typo in the positions above must not shrink the signature quietly.
+        std::fprintf(stderr, "kelmo-pro-bench: not a list of moves: %s\n", text);
+        std::abort();
     }
     return moves;
 }
@@ -136,16 +134,11 @@ int runFixed(int depth, bool signatureOnly) {
 }
 
 int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verbose) {
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", file);
-        return 2;
-    }
     std::vector<labelled::Row> positions;
-    for (std::string line; std::getline(in, line);) {
-        labelled::Row p;
-        if (labelled::parseRow(line, p))
-            positions.push_back(p);
+    std::string error;
+    if (!labelled::readFile(file, positions, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
     ProSearch search(memory);
     ThreatSearch judge(std::size_t{16} << 20);
@@ -189,14 +182,14 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         judge.clear();
         const bool opponentWins = judge.vcf(board, 200000, nullptr) || judge.vct(board, 200000, nullptr);
         const char* verdict = "";
-        if (p.kind == "win") {
+        if (p.kind == labelled::WIN) {
             ++wins;
             if (claimed && !opponentWins) {
                 ++winsKept;
             } else {
                 verdict = "win not kept";
             }
-        } else if (p.kind == "defend") {
+        } else if (p.kind == labelled::DEFEND) {
             ++defends;
             if (r.square == p.lose)
                 ++playedLose;

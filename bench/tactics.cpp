@@ -52,7 +52,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,16 +70,11 @@ using namespace kelmo;
 
 namespace {
 
-enum Kind { WIN, DEFEND, QUIET, KIND_NB };
-const char* const KIND_NAMES[KIND_NB] = {"win", "defend", "quiet"};
-
-struct Position {
-    Kind kind = QUIET;
-    std::vector<int> moves;  // in the order played, the first player's first
-    int lose = -1;           // defend rows: the move that let the opponent win
-    int best = -1;           // the labelling search's move
-    std::string text;        // the row as read, for reports
-};
+using labelled::DEFEND;
+using labelled::KIND_NAMES;
+using labelled::KIND_NB;
+using labelled::QUIET;
+using labelled::WIN;
 
 struct Options {
     int turnMs = 1000;
@@ -114,28 +108,7 @@ struct Verdict {
     std::string lastMessage;
 };
 
-bool parseSquare(const std::string& text, int& square) { return referee::parseMoveSquare(text, square); }
-
-bool parseRow(const std::string& line, Position& p) {
-    labelled::Row row;
-    if (!labelled::parseRow(line, row))
-        return false;
-    if (row.kind == "win")
-        p.kind = WIN;
-    else if (row.kind == "defend")
-        p.kind = DEFEND;
-    else if (row.kind == "quiet")
-        p.kind = QUIET;
-    else
-        return false;
-    p.moves = std::move(row.moves);
-    p.lose = row.lose;
-    p.best = row.best;
-    p.text = std::move(row.text);
-    return !(p.kind == DEFEND && p.lose < 0);
-}
-
-std::vector<Stone> stonesOf(const Position& p) {
+std::vector<Stone> stonesOf(const labelled::Row& p) {
     // Player 1 is the side to move, as ShapeBoard and the brain both count.
     const int toMove = static_cast<int>(p.moves.size() % 2);
     std::vector<Stone> stones;
@@ -267,7 +240,7 @@ std::vector<int> principalVariation(const std::string& message) {
     std::string word;
     while (in >> word) {
         int s;
-        if (!parseSquare(word, s))
+        if (!referee::parseMoveSquare(word, s))
             break;
         squares.push_back(s);
     }
@@ -276,7 +249,7 @@ std::vector<int> principalVariation(const std::string& message) {
 
 // The variation, the brain's move first, replays on a referee board from the
 // position and reaches a five of the brain's before any of the opponent's.
-bool replaysToFive(const Position& p, const std::vector<int>& pv) {
+bool replaysToFive(const labelled::Row& p, const std::vector<int>& pv) {
     std::vector<int> cells(SQUARE_NB, 0);
     const int toMove = static_cast<int>(p.moves.size() % 2);
     for (std::size_t i = 0; i < p.moves.size(); ++i)
@@ -295,7 +268,7 @@ bool replaysToFive(const Position& p, const std::vector<int>& pv) {
 
 // ---- the brain ----
 
-Verdict ask(const Options& options, const Position& p, const std::string& workDir) {
+Verdict ask(const Options& options, const labelled::Row& p, const std::string& workDir) {
     Verdict v;
     BrainProcess brain(options.command, workDir);
     auto fault = [&](const std::string& why) {
@@ -327,7 +300,7 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
     v.lastMessage = brain.lastInformation();
     if (got != BrainProcess::ReadResult::Line)
         return fault("no reply within the turn and two seconds");
-    if (!parseSquare(line, v.reply))
+    if (!referee::parseMoveSquare(line, v.reply))
         return fault("not a move: " + line);
     if (std::find(p.moves.begin(), p.moves.end(), v.reply) != p.moves.end())
         return fault("a move on a stone: " + line);
@@ -339,7 +312,7 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
 // A win row's move that the first judge proves keeps the win: the labelled
 // best move if it does, else the first square in play that does, most valued
 // first; the best move when none does.
-int anyKeptMove(Judge& j, const Position& p) {
+int anyKeptMove(Judge& j, const labelled::Row& p) {
     j.clear();
     ShapeBoard board;
     board.setUp(stonesOf(p), 1);
@@ -360,7 +333,7 @@ int anyKeptMove(Judge& j, const Position& p) {
     return p.best;
 }
 
-void judge(Judge& j, const Options& options, const Position& p, Verdict& v) {
+void judge(Judge& j, const Options& options, const labelled::Row& p, Verdict& v) {
     if (v.fault)
         return;
     j.clear();
@@ -402,7 +375,7 @@ void judge(Judge& j, const Options& options, const Position& p, Verdict& v) {
     } else if (options.judgeBest && p.kind == DEFEND && !five) {
         // The label found the position holding after the best move: the judge
         // should find no win for the opponent, now to move, in its own terms.
-        Position after = p;
+        labelled::Row after = p;
         after.moves.push_back(v.reply);
         ShapeBoard flipped;
         flipped.setUp(stonesOf(after), 1);
@@ -466,19 +439,14 @@ int main(int argc, char** argv) {
     if (options.positions.empty() || (options.command.empty() && !options.judgeBest) || options.turnMs <= 0)
         return usage();
 
-    std::ifstream file(options.positions);
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", options.positions.c_str());
+    std::vector<labelled::Row> all;
+    std::string error;
+    if (!labelled::readFile(options.positions, all, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<Position> all;
-    for (std::string line; std::getline(file, line);) {
-        Position p;
-        if (parseRow(line, p))
-            all.push_back(p);
-    }
     // A subset spread evenly over the file, so that it keeps the kinds' mix.
-    std::vector<Position> positions;
+    std::vector<labelled::Row> positions;
     const std::size_t want = options.limit > 0 ? std::min<std::size_t>(options.limit, all.size()) : all.size();
     for (std::size_t k = 0; k < want; ++k)
         positions.push_back(all[k * all.size() / want]);
@@ -519,7 +487,7 @@ int main(int argc, char** argv) {
     int deepKept = 0, deepBestKept = 0, deepBothKept = 0;
     double slowest = 0;
     for (std::size_t k = 0; k < positions.size(); ++k) {
-        const Position& p = positions[k];
+        const labelled::Row& p = positions[k];
         const Verdict& v = verdicts[k];
         ++count[p.kind];
         slowest = std::max(slowest, v.replyMs);

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,30 +62,24 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t vcfBudget = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000;
     const std::uint64_t vctBudget = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 200000;
-    std::ifstream file(argv[1]);
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 2;
-    }
     std::vector<labelled::Row> positions;
-    for (std::string line; std::getline(file, line);) {
-        labelled::Row p;
-        if (labelled::parseRow(line, p))
-            positions.push_back(p);
+    std::string error;
+    if (!labelled::readFile(argv[1], positions, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
     }
 
     ThreatSearch search(std::size_t{16} << 20);
     ShapeBoard board;
-    const char* kinds[] = {"win", "defend-lose", "quiet"};
-    Tally vcfTally[3], vctTally[3];
+    // Defend rows are searched after their losing move, for the opponent's win.
+    const char* const kinds[labelled::KIND_NB] = {"win", "defend-lose", "quiet"};
+    Tally vcfTally[labelled::KIND_NB], vctTally[labelled::KIND_NB];
     for (std::size_t row = 0; row < positions.size(); ++row) {
         const labelled::Row& p = positions[row];
         std::vector<int> moves = p.moves;
-        int kind = p.kind == "win" ? 0 : p.kind == "quiet" ? 2 : 1;
-        if (kind == 1) {
+        const int kind = p.kind;
+        if (kind == labelled::DEFEND) {
             // After the losing move the opponent, now to move, can force a five.
-            if (p.lose < 0)
-                continue;
             moves.push_back(p.lose);
         }
         std::vector<Stone> stones;
@@ -143,7 +136,7 @@ int main(int argc, char** argv) {
     std::printf("budgets: vcf %llu nodes, vct %llu nodes a position\n",
                 static_cast<unsigned long long>(vcfBudget), static_cast<unsigned long long>(vctBudget));
     for (int which = 0; which < 2; ++which)
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < labelled::KIND_NB; ++kind) {
             const Tally& t = which == 0 ? vcfTally[kind] : vctTally[kind];
             if (!t.positions)
                 continue;
