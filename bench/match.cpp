@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "brain_process.h"
+#include "game_records.h"
 #include "openings.h"
 #include "referee.h"
 
@@ -277,10 +278,8 @@ int main(int argc, char** argv) {
                     std::printf("    %c last said: %s\n", brainName(b), o.lastInformation[b].c_str());
             std::fflush(stdout);
             if (record) {
-                std::fprintf(record, "game %d opening %d first %c: %s |", g + 1, g / 2 + 1, brainName(first), result);
-                for (int square : o.stones)
-                    std::fprintf(record, " %s", squareText(square).c_str());
-                std::fprintf(record, "\n");
+                std::fprintf(record, "%s\n",
+                             kelmo::records::format(g + 1, g / 2 + 1, brainName(first), result, o.stones).c_str());
                 std::fflush(record);
             }
             const double gamePoints = o.winner == 0 ? 1.0 : o.winner == 1 ? 0.0 : 0.5;

@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,6 +43,7 @@
 #include "alphabeta/pro_search.h"
 #include "board/shape_board.h"
 #include "eval_fit.h"
+#include "game_records.h"
 #include "labelled_positions.h"
 #include "openings.h"
 #include "threat/threat_search.h"
@@ -330,16 +330,18 @@ int runFit(const std::vector<const char*>& files) {
     std::vector<fit::Sample> all, training, heldOut;
     int games = 0, skipped = 0;
     for (const char* file : files) {
-        std::ifstream in(file);
-        if (!in) {
-            std::fprintf(stderr, "kelmo-pro-bench: cannot read %s\n", file);
+        std::vector<std::vector<int>> records;
+        int refused = 0;
+        std::string error;
+        if (!records::readFile(file, records, refused, error)) {
+            std::fprintf(stderr, "kelmo-pro-bench: %s\n", error.c_str());
             return 2;
         }
-        std::vector<int> moves;
-        for (std::string line; std::getline(in, line);) {
-            const int winner = fit::parseRecord(line, moves) ? fit::winnerByFive(moves) : -1;
+        skipped += refused;
+        for (const std::vector<int>& moves : records) {
+            const int winner = fit::winnerByFive(moves);
             if (winner < 0) {
-                skipped += !line.empty();
+                ++skipped;
                 continue;
             }
             std::vector<fit::Sample> samples;
