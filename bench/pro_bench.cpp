@@ -46,6 +46,7 @@
 #include "game_records.h"
 #include "labelled_positions.h"
 #include "openings.h"
+#include "threat_judge.h"
 #include "threat/threat_search.h"
 
 using namespace kelmo;
@@ -54,6 +55,7 @@ namespace {
 
 constexpr int SIGNATURE_DEPTH = 7;
 constexpr std::size_t BENCH_TABLE_BYTES = std::size_t{32} << 20;
+constexpr judging::Budgets JUDGE_BUDGETS = {200000, 200000};  // --positions: the opponent's win after the reply
 
 // Positions from real games (stones in the order played, the first player's first), quiet and defending
 // ones, where the search has to choose on its evaluation rather than on a proof.
@@ -72,15 +74,6 @@ const char* const POSITIONS[] = {
     "7,13 12,12 13,12 12,13 12,11 14,13 13,13 13,14",
     "13,8 9,7 7,7 9,9 8,6 10,6 9,5 10,4 8,8 8,9 6,8 5,9 9,8 7,8",
 };
-
-// The stones of a move list, the side to move as player 1 (the brain), as the brain receives a position.
-std::vector<Stone> stonesOf(const std::vector<int>& moves) {
-    std::vector<Stone> stones;
-    const int mover = static_cast<int>(moves.size() % 2);
-    for (std::size_t i = 0; i < moves.size(); ++i)
-        stones.push_back({moves[i], static_cast<int>(i % 2) == mover ? 1 : 0});
-    return stones;
-}
 
 std::vector<int> parseMoves(const char* text) {
     std::vector<int> moves;
@@ -105,7 +98,7 @@ int runFixed(int depth, bool signatureOnly) {
     int index = 0;
     for (const char* text : POSITIONS) {
         ProSearch search(BENCH_TABLE_BYTES);
-        const std::vector<Stone> stones = stonesOf(parseMoves(text));
+        const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         const ProResult r = search.search(stones, 1, limits, nullptr);
         totalNodes += r.last.nodes;
         hash = mix(hash, static_cast<std::uint64_t>(r.square));
@@ -124,7 +117,7 @@ int runFixed(int depth, bool signatureOnly) {
     std::uint64_t nodes = 0;
     for (const char* text : POSITIONS) {
         ProSearch search(BENCH_TABLE_BYTES);
-        const std::vector<Stone> stones = stonesOf(parseMoves(text));
+        const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         nodes += search.search(stones, 1, limits, nullptr).last.nodes;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -141,7 +134,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         return 2;
     }
     ProSearch search(memory);
-    ThreatSearch judge(std::size_t{16} << 20);
+    ThreatSearch judge(judging::TABLE_BYTES);
     ShapeBoard board;
     int searchMates = 0;
     int wins = 0, winsKept = 0, defends = 0, held = 0, playedLose = 0, quiets = 0, quietClaims = 0, badLines = 0;
@@ -153,7 +146,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         limits.softMs = ms / 2;
         limits.hardMs = ms;
         const auto start = std::chrono::steady_clock::now();
-        const ProResult r = search.search(stonesOf(p.moves), 1, limits, nullptr);
+        const ProResult r = search.search(judging::stonesForMover(p.moves), 1, limits, nullptr);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         nodes += r.last.nodes;
         const bool claimed = r.provenWin || r.last.mateIn > 0;
@@ -175,12 +168,9 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         // After the reply, does the opponent have a forced five by fours (or threes, within a budget)?
         std::vector<int> after = p.moves;
         after.push_back(r.square);
-        std::vector<Stone> stones;
-        for (std::size_t i = 0; i < after.size(); ++i)
-            stones.push_back({after[i], static_cast<int>(i % 2)});
-        board.setUp(stones, static_cast<int>(after.size() % 2));
+        judging::setUpByColour(board, after);
         judge.clear();
-        const bool opponentWins = judge.vcf(board, 200000, nullptr) || judge.vct(board, 200000, nullptr);
+        const bool opponentWins = judging::forcedWin(judge, board, JUDGE_BUDGETS);
         const char* verdict = "";
         if (p.kind == labelled::WIN) {
             ++wins;
@@ -233,7 +223,7 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const EvalWe
     limits.nodeCap = nodes;
     while (moves.size() < SQUARE_NB) {
         const int mover = static_cast<int>(moves.size() % 2);
-        const ProResult r = searches[mover].search(stonesOf(moves), 1, limits, nullptr);
+        const ProResult r = searches[mover].search(judging::stonesForMover(moves), 1, limits, nullptr);
         if (r.square < 0 || cells[r.square] != -1)
             return (mover == 0) == challengerFirst ? 0 : 1;  // an illegal move loses
         cells[r.square] = mover;

@@ -65,6 +65,7 @@
 #include "labelled_positions.h"
 #include "referee.h"
 #include "threat/threat_search.h"
+#include "threat_judge.h"
 
 using namespace kelmo;
 
@@ -81,8 +82,7 @@ struct Options {
     long long memory = 100000000;
     int limit = 0;
     int jobs = 1;
-    std::uint64_t vcfNodes = 100000;
-    std::uint64_t vctNodes = 300000;
+    judging::Budgets budgets = {100000, 300000};  // the judge's, a search
     int quietMoves = 2;  // the deep judge's quiet moves in a line
     bool all = false;
     bool judgeBest = false;  // judge the labels' best moves, no brain asked
@@ -108,15 +108,6 @@ struct Verdict {
     std::string lastMessage;
 };
 
-std::vector<Stone> stonesOf(const labelled::Row& p) {
-    // Player 1 is the side to move, as ShapeBoard and the brain both count.
-    const int toMove = static_cast<int>(p.moves.size() % 2);
-    std::vector<Stone> stones;
-    for (std::size_t i = 0; i < p.moves.size(); ++i)
-        stones.push_back({p.moves[i], static_cast<int>(i % 2) == toMove ? 1 : 0});
-    return stones;
-}
-
 // ---- the judge ----
 
 // The squares in play, the brain's (player 1) most valued first: what a move
@@ -136,13 +127,13 @@ std::vector<int> squaresByValue(const ShapeBoard& board) {
 
 class Judge {
 public:
-    Judge(const Options& options) : threats(std::size_t{16} << 20), vcfNodes(options.vcfNodes), vctNodes(options.vctNodes) {}
+    Judge(const Options& options) : threats(judging::TABLE_BYTES), budgets(options.budgets) {}
 
     // With the brain (player 1) to move: does it have a VCF, or else a VCT?
     bool brainWins(ShapeBoard& board) {
         if (board.count(1, SHAPE_FIVE) > 0)
             return true;
-        return threats.vcf(board, vcfNodes, nullptr) || threats.vct(board, vctNodes, nullptr);
+        return judging::forcedWin(threats, board, budgets);
     }
 
     // After the brain's reply, with the opponent (player 0) to move: does the
@@ -186,7 +177,7 @@ public:
     bool opponentWins(ShapeBoard& board) {
         if (board.count(0, SHAPE_FIVE) > 0)
             return true;
-        return threats.vcf(board, vcfNodes, nullptr) || threats.vct(board, vctNodes, nullptr);
+        return judging::forcedWin(threats, board, budgets);
     }
 
     void clear() { threats.clear(); }
@@ -199,7 +190,7 @@ private:
         if (board.count(0, SHAPE_FIVE) > 0)
             return false;
         int defences[SQUARE_NB];
-        const int n = threats.opponentThreat(board, true, vctNodes, defences, SQUARE_NB);
+        const int n = threats.opponentThreat(board, true, budgets.vct, defences, SQUARE_NB);
         if (n == 0)
             return false;
         // The opponent's own five squares would be named as its fours are; none
@@ -227,7 +218,7 @@ private:
     }
 
     ThreatSearch threats;
-    std::uint64_t vcfNodes, vctNodes;
+    judging::Budgets budgets;
 };
 
 // The squares of a progress line's principal variation ("pv x,y x,y ...").
@@ -287,7 +278,7 @@ Verdict ask(const Options& options, const labelled::Row& p, const std::string& w
     brain.send("INFO time_left 1000000000");
     brain.send("INFO max_memory " + std::to_string(options.memory));
     std::string body = "BOARD";
-    for (const Stone& stone : stonesOf(p)) {
+    for (const Stone& stone : judging::stonesForMover(p.moves)) {
         body += '\n';
         body += referee::squareText(stone.square);
         body += stone.player == 1 ? ",1" : ",2";
@@ -315,7 +306,7 @@ Verdict ask(const Options& options, const labelled::Row& p, const std::string& w
 int anyKeptMove(Judge& j, const labelled::Row& p) {
     j.clear();
     ShapeBoard board;
-    board.setUp(stonesOf(p), 1);
+    judging::setUpForMover(board, p.moves);
     std::vector<int> tries;
     if (p.best >= 0 && board.isEmpty(p.best))
         tries.push_back(p.best);
@@ -338,8 +329,7 @@ void judge(Judge& j, const Options& options, const labelled::Row& p, Verdict& v)
         return;
     j.clear();
     ShapeBoard board;
-    const std::vector<Stone> stones = stonesOf(p);
-    board.setUp(stones, 1);
+    judging::setUpForMover(board, p.moves);
     const bool five = board.shape(v.reply, 1) == SHAPE_FIVE;
     v.claimed = v.lastMessage.find(" mate in ") != std::string::npos;
     board.play(v.reply);
@@ -375,10 +365,10 @@ void judge(Judge& j, const Options& options, const labelled::Row& p, Verdict& v)
     } else if (options.judgeBest && p.kind == DEFEND && !five) {
         // The label found the position holding after the best move: the judge
         // should find no win for the opponent, now to move, in its own terms.
-        labelled::Row after = p;
-        after.moves.push_back(v.reply);
+        std::vector<int> after = p.moves;
+        after.push_back(v.reply);
         ShapeBoard flipped;
-        flipped.setUp(stonesOf(after), 1);
+        judging::setUpForMover(flipped, after);
         v.judgeClaims = j.brainWins(flipped) || j.quietWin(flipped, options.quietMoves);
     }
     if (v.claimed) {
@@ -418,9 +408,9 @@ int main(int argc, char** argv) {
         else if (arg == "--jobs")
             options.jobs = std::max(1, std::atoi(value()));
         else if (arg == "--vcf-nodes")
-            options.vcfNodes = std::strtoull(value(), nullptr, 10);
+            options.budgets.vcf = std::strtoull(value(), nullptr, 10);
         else if (arg == "--vct-nodes")
-            options.vctNodes = std::strtoull(value(), nullptr, 10);
+            options.budgets.vct = std::strtoull(value(), nullptr, 10);
         else if (arg == "--quiet-moves")
             options.quietMoves = std::max(1, std::atoi(value()));
         else if (arg == "--all")
@@ -532,8 +522,8 @@ int main(int argc, char** argv) {
 
     auto share = [](int a, int b) { return b > 0 ? 100.0 * a / b : 0.0; };
     std::printf("\nturn %d ms, max_memory %lld; judge budgets: vcf %llu, vct %llu nodes a search\n", options.turnMs,
-                options.memory, static_cast<unsigned long long>(options.vcfNodes),
-                static_cast<unsigned long long>(options.vctNodes));
+                options.memory, static_cast<unsigned long long>(options.budgets.vcf),
+                static_cast<unsigned long long>(options.budgets.vct));
     std::printf("win     kept %d of %d (%.1f %%): a five, or every defence the judge's threat search names leaves "
                 "the brain a proven VCF/VCT; the brain claimed mate in %d\n",
                 good[WIN], count[WIN], share(good[WIN], count[WIN]), claimed[WIN]);
