@@ -77,7 +77,7 @@ const char* const POSITIONS[] = {
 
 std::vector<int> parseMoves(const char* text) {
     std::vector<int> moves;
-    if (!labelled::parseMoves(text, moves)) {
+    if (!referee::parseMoveList(text, moves)) {
         // A typo in the positions above must not shrink the signature quietly.
         std::fprintf(stderr, "kelmo-pro-bench: not a list of moves: %s\n", text);
         std::abort();

@@ -9,7 +9,6 @@
 // other. Header-only and engine-free, like the referee it takes the notation from.
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,16 +40,7 @@ inline bool parse(const std::string& line, std::vector<int>& moves) {
     const std::size_t bar = line.find('|');
     if (line.rfind("game ", 0) != 0 || bar == std::string::npos)
         return false;
-    std::istringstream in(line.substr(bar + 1));
-    std::vector<bool> taken(referee::GRID * referee::GRID, false);
-    for (std::string word; in >> word;) {
-        int square;
-        if (!referee::parseMoveSquare(word, square) || taken[static_cast<std::size_t>(square)])
-            return false;
-        taken[static_cast<std::size_t>(square)] = true;
-        moves.push_back(square);
-    }
-    return !moves.empty();
+    return referee::parseMoveList(line.substr(bar + 1), moves) && !moves.empty();
 }
 
 // Every game of the file, in order, and how many lines were not games. A

@@ -13,7 +13,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "line_file.h"
@@ -32,23 +31,6 @@ struct Row {
     std::string text;        // the row as read, for reports
 };
 
-// The squares of a list of moves "x,y x,y ...", in order; false for a word
-// that is not a square on the board or a square named twice (a board set up
-// from it would hold one stone less than the row says).
-inline bool parseMoves(const std::string& text, std::vector<int>& moves) {
-    moves.clear();
-    std::istringstream in(text);
-    std::vector<bool> taken(referee::GRID * referee::GRID, false);
-    for (std::string word; in >> word;) {
-        int square;
-        if (!referee::parseMoveSquare(word, square) || taken[static_cast<std::size_t>(square)])
-            return false;
-        taken[static_cast<std::size_t>(square)] = true;
-        moves.push_back(square);
-    }
-    return true;
-}
-
 // False for a blank line, a comment ('#'), a kind the format does not have, a
 // square that does not read as one on the board, or a defend row without its
 // losing move.
@@ -66,7 +48,7 @@ inline bool parseRow(const std::string& line, Row& row) {
     row.kind = static_cast<Kind>(named - std::begin(KIND_NAMES));
     std::string stones;
     std::getline(head, stones);
-    if (!parseMoves(stones, row.moves))
+    if (!referee::parseMoveList(stones, row.moves))
         return false;
     if (bar != std::string::npos) {
         std::istringstream labels(line.substr(bar + 1));
@@ -87,21 +69,7 @@ inline bool parseRow(const std::string& line, Row& row) {
 // over. False, with `error` saying why, when the file cannot be read or a line
 // is not a row: figures over the rest would quietly leave it out.
 inline bool readFile(const std::string& path, std::vector<Row>& rows, std::string& error) {
-    rows.clear();
-    bool refused = false;
-    const bool read = lines::forEach(path, [&](const std::string& line, int number) {
-        Row row;
-        if (!parseRow(line, row)) {
-            error = lines::refusal(path, number, "not a labelled row", line);
-            refused = true;
-            return false;
-        }
-        rows.push_back(std::move(row));
-        return true;
-    });
-    if (!read)
-        error = "cannot read " + path;
-    return read && !refused;
+    return lines::readEvery(path, "not a labelled row", parseRow, rows, error);
 }
 
 // True when a line of `length` squares, the side to move's first, replays after

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelmo::lines {
 
@@ -35,9 +37,28 @@ bool forEach(const std::string& path, Take take) {
     return true;
 }
 
-// The message a reader gives for a line it refuses: "FILE:N: WHAT: LINE".
-inline std::string refusal(const std::string& path, int number, const char* what, const std::string& line) {
-    return path + ":" + std::to_string(number) + ": " + what + ": " + line;
+// Every item of the file, in order, as parse(line, item) reads it. False, with
+// `error` saying why ("cannot read FILE", or "FILE:N: WHAT: LINE" for the first
+// line parse refuses), when the file cannot be read or a line is not an item:
+// a reader that skipped it would leave the figures one item short unseen.
+template <class Item, class Parse>
+bool readEvery(const std::string& path, const char* what, Parse parse, std::vector<Item>& items,
+               std::string& error) {
+    items.clear();
+    bool refused = false;
+    const bool read = forEach(path, [&](const std::string& line, int number) {
+        Item item;
+        if (!parse(line, item)) {
+            error = path + ":" + std::to_string(number) + ": " + what + ": " + line;
+            refused = true;
+            return false;
+        }
+        items.push_back(std::move(item));
+        return true;
+    });
+    if (!read)
+        error = "cannot read " + path;
+    return read && !refused;
 }
 
 } // namespace kelmo::lines

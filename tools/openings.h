@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "line_file.h"
@@ -57,21 +56,7 @@ inline bool parseLine(const std::string& line, std::vector<int>& squares) {
 // over. False, with `error` saying why, when the file cannot be read or a line
 // is not an opening: a match over the rest would quietly leave one out.
 inline bool readFile(const std::string& path, std::vector<std::vector<int>>& openings, std::string& error) {
-    openings.clear();
-    bool refused = false;
-    const bool read = lines::forEach(path, [&](const std::string& line, int number) {
-        std::vector<int> squares;
-        if (!parseLine(line, squares)) {
-            error = lines::refusal(path, number, "not an opening", line);
-            refused = true;
-            return false;
-        }
-        openings.push_back(std::move(squares));
-        return true;
-    });
-    if (!read)
-        error = "cannot read " + path;
-    return read && !refused;
+    return lines::readEvery(path, "not an opening", parseLine, openings, error);
 }
 
 } // namespace kelmo::openings

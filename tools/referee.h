@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <span>
+#include <vector>
 
 namespace kelmo::referee {
 
@@ -23,6 +25,23 @@ inline bool parseMoveSquare(const std::string& text, int& square) {
     if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || x >= GRID || y < 0 || y >= GRID)
         return false;
     square = y * GRID + x;
+    return true;
+}
+
+// The squares of a list of moves "x,y x,y ...", in order; false for a word
+// that is not a square on the board or a square named twice (a board set up
+// from it would hold one stone less than the list says).
+inline bool parseMoveList(const std::string& text, std::vector<int>& moves) {
+    moves.clear();
+    std::istringstream in(text);
+    std::vector<bool> taken(GRID * GRID, false);
+    for (std::string word; in >> word;) {
+        int square;
+        if (!parseMoveSquare(word, square) || taken[static_cast<std::size_t>(square)])
+            return false;
+        taken[static_cast<std::size_t>(square)] = true;
+        moves.push_back(square);
+    }
     return true;
 }
 
