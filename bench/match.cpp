@@ -27,20 +27,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "brain_process.h"
+#include "game_records.h"
+#include "openings.h"
 #include "referee.h"
 
 namespace {
 
-constexpr int SIZE = 20;
+using kelmo::referee::GRID;
+using kelmo::referee::squareText;
+
 constexpr int GRACE_MS = 2000;  // past timeout_turn, a reply this late loses on time
 
 struct Options {
@@ -69,33 +71,10 @@ struct Outcome {
     std::vector<int> stones;         // the opening's stones, then the moves, in order
 };
 
-std::string squareText(int square) {
-    return std::to_string(square % SIZE) + "," + std::to_string(square / SIZE);
-}
-
-std::vector<std::vector<int>> readOpenings(const std::string& path) {
-    std::vector<std::vector<int>> openings;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        for (char& c : line)
-            if (c == ',')
-                c = ' ';
-        std::istringstream fields(line);
-        std::vector<int> squares;
-        int dx, dy;
-        while (fields >> dx >> dy)
-            squares.push_back((10 + dy) * SIZE + 10 + dx);
-        if (!squares.empty())
-            openings.push_back(squares);
-    }
-    return openings;
-}
-
 // One game: brain `first` moves first from the opening.
 Outcome playGame(const Options& options, const std::vector<int>& opening, int first) {
     Outcome outcome;
-    std::vector<int> cells(SIZE * SIZE, 0);  // 0 empty, else 1 + brain index
+    std::vector<int> cells(GRID * GRID, 0);  // 0 empty, else 1 + brain index
     std::vector<int> stones = opening;
     std::string dirs[2];
     kelmo::BrainProcess* brains[2] = {};
@@ -193,7 +172,7 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
                 outcome.over = true;
                 outcome.ending = Ending::Five;
                 outcome.winner = mover;
-            } else if (stones.size() == SIZE * SIZE) {
+            } else if (stones.size() == GRID * GRID) {
                 outcome.over = true;
                 outcome.ending = Ending::FullBoard;
             }
@@ -259,7 +238,12 @@ int main(int argc, char** argv) {
     }
     if (options.openings.empty() || options.brains[0].empty() || options.brains[1].empty())
         return usage();
-    const auto openings = readOpenings(options.openings);
+    std::vector<std::vector<int>> openings;
+    std::string error;
+    if (!kelmo::openings::readFile(options.openings, openings, error)) {
+        std::fprintf(stderr, "kelmo-match: %s\n", error.c_str());
+        return 2;
+    }
     int games = static_cast<int>(openings.size()) * 2;
     if (options.games > 0 && options.games < games)
         games = options.games;
@@ -294,10 +278,8 @@ int main(int argc, char** argv) {
                     std::printf("    %c last said: %s\n", brainName(b), o.lastInformation[b].c_str());
             std::fflush(stdout);
             if (record) {
-                std::fprintf(record, "game %d opening %d first %c: %s |", g + 1, g / 2 + 1, brainName(first), result);
-                for (int square : o.stones)
-                    std::fprintf(record, " %s", squareText(square).c_str());
-                std::fprintf(record, "\n");
+                std::fprintf(record, "%s\n",
+                             kelmo::records::format(g + 1, g / 2 + 1, brainName(first), result, o.stones).c_str());
                 std::fflush(record);
             }
             const double gamePoints = o.winner == 0 ? 1.0 : o.winner == 1 ? 0.0 : 0.5;

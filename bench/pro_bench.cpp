@@ -34,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,7 +43,10 @@
 #include "alphabeta/pro_search.h"
 #include "board/shape_board.h"
 #include "eval_fit.h"
+#include "game_records.h"
 #include "labelled_positions.h"
+#include "openings.h"
+#include "threat_judge.h"
 #include "threat/threat_search.h"
 
 using namespace kelmo;
@@ -53,6 +55,7 @@ namespace {
 
 constexpr int SIGNATURE_DEPTH = 7;
 constexpr std::size_t BENCH_TABLE_BYTES = std::size_t{32} << 20;
+constexpr judging::Budgets JUDGE_BUDGETS = {200000, 200000};  // --positions: the opponent's win after the reply
 
 // Positions from real games (stones in the order played, the first player's first), quiet and defending
 // ones, where the search has to choose on its evaluation rather than on a proof.
@@ -72,23 +75,12 @@ const char* const POSITIONS[] = {
     "13,8 9,7 7,7 9,9 8,6 10,6 9,5 10,4 8,8 8,9 6,8 5,9 9,8 7,8",
 };
 
-// The stones of a move list, the side to move as player 1 (the brain), as the brain receives a position.
-std::vector<Stone> stonesOf(const std::vector<int>& moves) {
-    std::vector<Stone> stones;
-    const int mover = static_cast<int>(moves.size() % 2);
-    for (std::size_t i = 0; i < moves.size(); ++i)
-        stones.push_back({moves[i], static_cast<int>(i % 2) == mover ? 1 : 0});
-    return stones;
-}
-
-std::vector<int> parseMoves(const std::string& text) {
+std::vector<int> parseMoves(const char* text) {
     std::vector<int> moves;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) {
-        int s;
-        if (referee::parseMoveSquare(word, s))
-            moves.push_back(s);
+    if (!referee::parseMoveList(text, moves)) {
+        // A typo in the positions above must not shrink the signature quietly.
+        std::fprintf(stderr, "kelmo-pro-bench: not a list of moves: %s\n", text);
+        std::abort();
     }
     return moves;
 }
@@ -106,7 +98,7 @@ int runFixed(int depth, bool signatureOnly) {
     int index = 0;
     for (const char* text : POSITIONS) {
         ProSearch search(BENCH_TABLE_BYTES);
-        const std::vector<Stone> stones = stonesOf(parseMoves(text));
+        const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         const ProResult r = search.search(stones, 1, limits, nullptr);
         totalNodes += r.last.nodes;
         hash = mix(hash, static_cast<std::uint64_t>(r.square));
@@ -125,7 +117,7 @@ int runFixed(int depth, bool signatureOnly) {
     std::uint64_t nodes = 0;
     for (const char* text : POSITIONS) {
         ProSearch search(BENCH_TABLE_BYTES);
-        const std::vector<Stone> stones = stonesOf(parseMoves(text));
+        const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         nodes += search.search(stones, 1, limits, nullptr).last.nodes;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -135,19 +127,14 @@ int runFixed(int depth, bool signatureOnly) {
 }
 
 int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verbose) {
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", file);
+    std::vector<labelled::Row> positions;
+    std::string error;
+    if (!labelled::readFile(file, positions, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<labelled::Row> positions;
-    for (std::string line; std::getline(in, line);) {
-        labelled::Row p;
-        if (labelled::parseRow(line, p))
-            positions.push_back(p);
-    }
     ProSearch search(memory);
-    ThreatSearch judge(std::size_t{16} << 20);
+    ThreatSearch judge(judging::TABLE_BYTES);
     ShapeBoard board;
     int searchMates = 0;
     int wins = 0, winsKept = 0, defends = 0, held = 0, playedLose = 0, quiets = 0, quietClaims = 0, badLines = 0;
@@ -159,7 +146,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         limits.softMs = ms / 2;
         limits.hardMs = ms;
         const auto start = std::chrono::steady_clock::now();
-        const ProResult r = search.search(stonesOf(p.moves), 1, limits, nullptr);
+        const ProResult r = search.search(judging::stonesForMover(p.moves), 1, limits, nullptr);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         nodes += r.last.nodes;
         const bool claimed = r.provenWin || r.last.mateIn > 0;
@@ -181,21 +168,18 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         // After the reply, does the opponent have a forced five by fours (or threes, within a budget)?
         std::vector<int> after = p.moves;
         after.push_back(r.square);
-        std::vector<Stone> stones;
-        for (std::size_t i = 0; i < after.size(); ++i)
-            stones.push_back({after[i], static_cast<int>(i % 2)});
-        board.setUp(stones, static_cast<int>(after.size() % 2));
+        judging::setUpByColour(board, after);
         judge.clear();
-        const bool opponentWins = judge.vcf(board, 200000, nullptr) || judge.vct(board, 200000, nullptr);
+        const bool opponentWins = judging::forcedWin(judge, board, JUDGE_BUDGETS);
         const char* verdict = "";
-        if (p.kind == "win") {
+        if (p.kind == labelled::WIN) {
             ++wins;
             if (claimed && !opponentWins) {
                 ++winsKept;
             } else {
                 verdict = "win not kept";
             }
-        } else if (p.kind == "defend") {
+        } else if (p.kind == labelled::DEFEND) {
             ++defends;
             if (r.square == p.lose)
                 ++playedLose;
@@ -226,24 +210,6 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     return 0;
 }
 
-std::vector<std::vector<int>> readOpenings(const char* path) {
-    std::vector<std::vector<int>> openings;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        for (char& c : line)
-            if (c == ',')
-                c = ' ';
-        std::istringstream fields(line);
-        std::vector<int> squares;
-        int dx, dy;
-        while (fields >> dx >> dy)
-            squares.push_back(squareOf(10 + dx, 10 + dy));
-        if (!squares.empty())
-            openings.push_back(squares);
-    }
-    return openings;
-}
-
 // One game from an opening; returns 1 when the challenger wins, 0 when it loses, -1 for a draw.
 int playGame(const std::vector<int>& opening, bool challengerFirst, const EvalWeights& challenger,
              std::uint64_t nodes, std::size_t memory) {
@@ -257,7 +223,7 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const EvalWe
     limits.nodeCap = nodes;
     while (moves.size() < SQUARE_NB) {
         const int mover = static_cast<int>(moves.size() % 2);
-        const ProResult r = searches[mover].search(stonesOf(moves), 1, limits, nullptr);
+        const ProResult r = searches[mover].search(judging::stonesForMover(moves), 1, limits, nullptr);
         if (r.square < 0 || cells[r.square] != -1)
             return (mover == 0) == challengerFirst ? 0 : 1;  // an illegal move loses
         cells[r.square] = mover;
@@ -279,7 +245,12 @@ int runSelfPlay(const char* file, const char* weightsText, std::uint64_t nodes, 
         std::fprintf(stderr, "--weights needs 20 numbers\n");
         return 2;
     }
-    const std::vector<std::vector<int>> openings = readOpenings(file);
+    std::vector<std::vector<int>> openings;
+    std::string error;
+    if (!openings::readFile(file, openings, error)) {
+        std::fprintf(stderr, "kelmo-pro-bench: %s\n", error.c_str());
+        return 2;
+    }
     double points = 0;
     int played = 0, wins = 0, losses = 0;
     for (std::size_t o = 0; o < openings.size() && played < games; ++o)
@@ -349,16 +320,18 @@ int runFit(const std::vector<const char*>& files) {
     std::vector<fit::Sample> all, training, heldOut;
     int games = 0, skipped = 0;
     for (const char* file : files) {
-        std::ifstream in(file);
-        if (!in) {
-            std::fprintf(stderr, "kelmo-pro-bench: cannot read %s\n", file);
+        std::vector<std::vector<int>> records;
+        int refused = 0;
+        std::string error;
+        if (!records::readFile(file, records, refused, error)) {
+            std::fprintf(stderr, "kelmo-pro-bench: %s\n", error.c_str());
             return 2;
         }
-        std::vector<int> moves;
-        for (std::string line; std::getline(in, line);) {
-            const int winner = fit::parseRecord(line, moves) ? fit::winnerByFive(moves) : -1;
+        skipped += refused;
+        for (const std::vector<int>& moves : records) {
+            const int winner = fit::winnerByFive(moves);
             if (winner < 0) {
-                skipped += !line.empty();
+                ++skipped;
                 continue;
             }
             std::vector<fit::Sample> samples;

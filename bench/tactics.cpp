@@ -52,7 +52,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,29 +65,24 @@
 #include "labelled_positions.h"
 #include "referee.h"
 #include "threat/threat_search.h"
+#include "threat_judge.h"
 
 using namespace kelmo;
 
 namespace {
 
-enum Kind { WIN, DEFEND, QUIET, KIND_NB };
-const char* const KIND_NAMES[KIND_NB] = {"win", "defend", "quiet"};
-
-struct Position {
-    Kind kind = QUIET;
-    std::vector<int> moves;  // in the order played, the first player's first
-    int lose = -1;           // defend rows: the move that let the opponent win
-    int best = -1;           // the labelling search's move
-    std::string text;        // the row as read, for reports
-};
+using labelled::DEFEND;
+using labelled::KIND_NAMES;
+using labelled::KIND_NB;
+using labelled::QUIET;
+using labelled::WIN;
 
 struct Options {
     int turnMs = 1000;
     long long memory = 100000000;
     int limit = 0;
     int jobs = 1;
-    std::uint64_t vcfNodes = 100000;
-    std::uint64_t vctNodes = 300000;
+    judging::Budgets budgets = {100000, 300000};  // the judge's, a search
     int quietMoves = 2;  // the deep judge's quiet moves in a line
     bool all = false;
     bool judgeBest = false;  // judge the labels' best moves, no brain asked
@@ -114,36 +108,6 @@ struct Verdict {
     std::string lastMessage;
 };
 
-bool parseSquare(const std::string& text, int& square) { return referee::parseMoveSquare(text, square); }
-
-bool parseRow(const std::string& line, Position& p) {
-    labelled::Row row;
-    if (!labelled::parseRow(line, row))
-        return false;
-    if (row.kind == "win")
-        p.kind = WIN;
-    else if (row.kind == "defend")
-        p.kind = DEFEND;
-    else if (row.kind == "quiet")
-        p.kind = QUIET;
-    else
-        return false;
-    p.moves = std::move(row.moves);
-    p.lose = row.lose;
-    p.best = row.best;
-    p.text = std::move(row.text);
-    return !(p.kind == DEFEND && p.lose < 0);
-}
-
-std::vector<Stone> stonesOf(const Position& p) {
-    // Player 1 is the side to move, as ShapeBoard and the brain both count.
-    const int toMove = static_cast<int>(p.moves.size() % 2);
-    std::vector<Stone> stones;
-    for (std::size_t i = 0; i < p.moves.size(); ++i)
-        stones.push_back({p.moves[i], static_cast<int>(i % 2) == toMove ? 1 : 0});
-    return stones;
-}
-
 // ---- the judge ----
 
 // The squares in play, the brain's (player 1) most valued first: what a move
@@ -163,13 +127,13 @@ std::vector<int> squaresByValue(const ShapeBoard& board) {
 
 class Judge {
 public:
-    Judge(const Options& options) : threats(std::size_t{16} << 20), vcfNodes(options.vcfNodes), vctNodes(options.vctNodes) {}
+    Judge(const Options& options) : threats(judging::TABLE_BYTES), budgets(options.budgets) {}
 
     // With the brain (player 1) to move: does it have a VCF, or else a VCT?
     bool brainWins(ShapeBoard& board) {
         if (board.count(1, SHAPE_FIVE) > 0)
             return true;
-        return threats.vcf(board, vcfNodes, nullptr) || threats.vct(board, vctNodes, nullptr);
+        return judging::forcedWin(threats, board, budgets);
     }
 
     // After the brain's reply, with the opponent (player 0) to move: does the
@@ -213,7 +177,7 @@ public:
     bool opponentWins(ShapeBoard& board) {
         if (board.count(0, SHAPE_FIVE) > 0)
             return true;
-        return threats.vcf(board, vcfNodes, nullptr) || threats.vct(board, vctNodes, nullptr);
+        return judging::forcedWin(threats, board, budgets);
     }
 
     void clear() { threats.clear(); }
@@ -226,7 +190,7 @@ private:
         if (board.count(0, SHAPE_FIVE) > 0)
             return false;
         int defences[SQUARE_NB];
-        const int n = threats.opponentThreat(board, true, vctNodes, defences, SQUARE_NB);
+        const int n = threats.opponentThreat(board, true, budgets.vct, defences, SQUARE_NB);
         if (n == 0)
             return false;
         // The opponent's own five squares would be named as its fours are; none
@@ -254,7 +218,7 @@ private:
     }
 
     ThreatSearch threats;
-    std::uint64_t vcfNodes, vctNodes;
+    judging::Budgets budgets;
 };
 
 // The squares of a progress line's principal variation ("pv x,y x,y ...").
@@ -267,7 +231,7 @@ std::vector<int> principalVariation(const std::string& message) {
     std::string word;
     while (in >> word) {
         int s;
-        if (!parseSquare(word, s))
+        if (!referee::parseMoveSquare(word, s))
             break;
         squares.push_back(s);
     }
@@ -276,7 +240,7 @@ std::vector<int> principalVariation(const std::string& message) {
 
 // The variation, the brain's move first, replays on a referee board from the
 // position and reaches a five of the brain's before any of the opponent's.
-bool replaysToFive(const Position& p, const std::vector<int>& pv) {
+bool replaysToFive(const labelled::Row& p, const std::vector<int>& pv) {
     std::vector<int> cells(SQUARE_NB, 0);
     const int toMove = static_cast<int>(p.moves.size() % 2);
     for (std::size_t i = 0; i < p.moves.size(); ++i)
@@ -295,14 +259,7 @@ bool replaysToFive(const Position& p, const std::vector<int>& pv) {
 
 // ---- the brain ----
 
-std::string squareText(int square) {
-    std::string text = std::to_string(columnOf(square));
-    text += ',';
-    text += std::to_string(rowOf(square));
-    return text;
-}
-
-Verdict ask(const Options& options, const Position& p, const std::string& workDir) {
+Verdict ask(const Options& options, const labelled::Row& p, const std::string& workDir) {
     Verdict v;
     BrainProcess brain(options.command, workDir);
     auto fault = [&](const std::string& why) {
@@ -321,10 +278,9 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
     brain.send("INFO time_left 1000000000");
     brain.send("INFO max_memory " + std::to_string(options.memory));
     std::string body = "BOARD";
-    for (const Stone& stone : stonesOf(p)) {
-        // Appended piece by piece: a chain of string sums trips a false overlap warning.
+    for (const Stone& stone : judging::stonesForMover(p.moves)) {
         body += '\n';
-        body += squareText(stone.square);
+        body += referee::squareText(stone.square);
         body += stone.player == 1 ? ",1" : ",2";
     }
     body += "\nDONE";
@@ -335,7 +291,7 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
     v.lastMessage = brain.lastInformation();
     if (got != BrainProcess::ReadResult::Line)
         return fault("no reply within the turn and two seconds");
-    if (!parseSquare(line, v.reply))
+    if (!referee::parseMoveSquare(line, v.reply))
         return fault("not a move: " + line);
     if (std::find(p.moves.begin(), p.moves.end(), v.reply) != p.moves.end())
         return fault("a move on a stone: " + line);
@@ -347,10 +303,10 @@ Verdict ask(const Options& options, const Position& p, const std::string& workDi
 // A win row's move that the first judge proves keeps the win: the labelled
 // best move if it does, else the first square in play that does, most valued
 // first; the best move when none does.
-int anyKeptMove(Judge& j, const Position& p) {
+int anyKeptMove(Judge& j, const labelled::Row& p) {
     j.clear();
     ShapeBoard board;
-    board.setUp(stonesOf(p), 1);
+    judging::setUpForMover(board, p.moves);
     std::vector<int> tries;
     if (p.best >= 0 && board.isEmpty(p.best))
         tries.push_back(p.best);
@@ -368,13 +324,12 @@ int anyKeptMove(Judge& j, const Position& p) {
     return p.best;
 }
 
-void judge(Judge& j, const Options& options, const Position& p, Verdict& v) {
+void judge(Judge& j, const Options& options, const labelled::Row& p, Verdict& v) {
     if (v.fault)
         return;
     j.clear();
     ShapeBoard board;
-    const std::vector<Stone> stones = stonesOf(p);
-    board.setUp(stones, 1);
+    judging::setUpForMover(board, p.moves);
     const bool five = board.shape(v.reply, 1) == SHAPE_FIVE;
     v.claimed = v.lastMessage.find(" mate in ") != std::string::npos;
     board.play(v.reply);
@@ -410,10 +365,10 @@ void judge(Judge& j, const Options& options, const Position& p, Verdict& v) {
     } else if (options.judgeBest && p.kind == DEFEND && !five) {
         // The label found the position holding after the best move: the judge
         // should find no win for the opponent, now to move, in its own terms.
-        Position after = p;
-        after.moves.push_back(v.reply);
+        std::vector<int> after = p.moves;
+        after.push_back(v.reply);
         ShapeBoard flipped;
-        flipped.setUp(stonesOf(after), 1);
+        judging::setUpForMover(flipped, after);
         v.judgeClaims = j.brainWins(flipped) || j.quietWin(flipped, options.quietMoves);
     }
     if (v.claimed) {
@@ -453,9 +408,9 @@ int main(int argc, char** argv) {
         else if (arg == "--jobs")
             options.jobs = std::max(1, std::atoi(value()));
         else if (arg == "--vcf-nodes")
-            options.vcfNodes = std::strtoull(value(), nullptr, 10);
+            options.budgets.vcf = std::strtoull(value(), nullptr, 10);
         else if (arg == "--vct-nodes")
-            options.vctNodes = std::strtoull(value(), nullptr, 10);
+            options.budgets.vct = std::strtoull(value(), nullptr, 10);
         else if (arg == "--quiet-moves")
             options.quietMoves = std::max(1, std::atoi(value()));
         else if (arg == "--all")
@@ -474,19 +429,14 @@ int main(int argc, char** argv) {
     if (options.positions.empty() || (options.command.empty() && !options.judgeBest) || options.turnMs <= 0)
         return usage();
 
-    std::ifstream file(options.positions);
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", options.positions.c_str());
+    std::vector<labelled::Row> all;
+    std::string error;
+    if (!labelled::readFile(options.positions, all, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<Position> all;
-    for (std::string line; std::getline(file, line);) {
-        Position p;
-        if (parseRow(line, p))
-            all.push_back(p);
-    }
     // A subset spread evenly over the file, so that it keeps the kinds' mix.
-    std::vector<Position> positions;
+    std::vector<labelled::Row> positions;
     const std::size_t want = options.limit > 0 ? std::min<std::size_t>(options.limit, all.size()) : all.size();
     for (std::size_t k = 0; k < want; ++k)
         positions.push_back(all[k * all.size() / want]);
@@ -527,7 +477,7 @@ int main(int argc, char** argv) {
     int deepKept = 0, deepBestKept = 0, deepBothKept = 0;
     double slowest = 0;
     for (std::size_t k = 0; k < positions.size(); ++k) {
-        const Position& p = positions[k];
+        const labelled::Row& p = positions[k];
         const Verdict& v = verdicts[k];
         ++count[p.kind];
         slowest = std::max(slowest, v.replyMs);
@@ -554,7 +504,7 @@ int main(int argc, char** argv) {
         if (options.all || remarkable) {
             std::printf("%-6s %-4s reply %-5s %5.0f ms", KIND_NAMES[p.kind],
                         v.fault ? "FAULT" : p.kind == QUIET ? (v.claimed ? "claim" : "-") : v.good ? "ok" : "no",
-                        v.fault ? "-" : squareText(v.reply).c_str(), v.replyMs);
+                        v.fault ? "-" : referee::squareText(v.reply).c_str(), v.replyMs);
             if (v.fault)
                 std::printf("  %s", v.faultWhy.c_str());
             if (p.kind == WIN && !v.fault)
@@ -572,8 +522,8 @@ int main(int argc, char** argv) {
 
     auto share = [](int a, int b) { return b > 0 ? 100.0 * a / b : 0.0; };
     std::printf("\nturn %d ms, max_memory %lld; judge budgets: vcf %llu, vct %llu nodes a search\n", options.turnMs,
-                options.memory, static_cast<unsigned long long>(options.vcfNodes),
-                static_cast<unsigned long long>(options.vctNodes));
+                options.memory, static_cast<unsigned long long>(options.budgets.vcf),
+                static_cast<unsigned long long>(options.budgets.vct));
     std::printf("win     kept %d of %d (%.1f %%): a five, or every defence the judge's threat search names leaves "
                 "the brain a proven VCF/VCT; the brain claimed mate in %d\n",
                 good[WIN], count[WIN], share(good[WIN], count[WIN]), claimed[WIN]);

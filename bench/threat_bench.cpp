@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/shape_board.h"
 #include "labelled_positions.h"
+#include "threat_judge.h"
 #include "threat/threat_search.h"
 
 using namespace kelmo;
@@ -61,43 +61,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]\n");
         return 2;
     }
-    const std::uint64_t vcfBudget = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000;
-    const std::uint64_t vctBudget = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 200000;
-    std::ifstream file(argv[1]);
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    const judging::Budgets budgets = {argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000,
+                                      argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 200000};
+    std::vector<labelled::Row> positions;
+    std::string error;
+    if (!labelled::readFile(argv[1], positions, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<labelled::Row> positions;
-    for (std::string line; std::getline(file, line);) {
-        labelled::Row p;
-        if (labelled::parseRow(line, p))
-            positions.push_back(p);
-    }
 
-    ThreatSearch search(std::size_t{16} << 20);
+    ThreatSearch search(judging::TABLE_BYTES);
     ShapeBoard board;
-    const char* kinds[] = {"win", "defend-lose", "quiet"};
-    Tally vcfTally[3], vctTally[3];
+    // Defend rows are searched after their losing move, for the opponent's win.
+    const char* const kinds[labelled::KIND_NB] = {"win", "defend-lose", "quiet"};
+    Tally vcfTally[labelled::KIND_NB], vctTally[labelled::KIND_NB];
     for (std::size_t row = 0; row < positions.size(); ++row) {
         const labelled::Row& p = positions[row];
         std::vector<int> moves = p.moves;
-        int kind = p.kind == "win" ? 0 : p.kind == "quiet" ? 2 : 1;
-        if (kind == 1) {
+        const int kind = p.kind;
+        if (kind == labelled::DEFEND) {
             // After the losing move the opponent, now to move, can force a five.
-            if (p.lose < 0)
-                continue;
             moves.push_back(p.lose);
         }
-        std::vector<Stone> stones;
-        for (std::size_t i = 0; i < moves.size(); ++i)
-            stones.push_back({moves[i], static_cast<int>(i % 2)});
         for (int which = 0; which < 2; ++which) {
-            board.setUp(stones, static_cast<int>(moves.size() % 2));
+            judging::setUpByColour(board, moves);
             search.clear();
             ThreatLine line;
             const auto start = std::chrono::steady_clock::now();
-            const bool won = which == 0 ? search.vcf(board, vcfBudget, &line) : search.vct(board, vctBudget, &line);
+            const bool won = which == 0 ? search.vcf(board, budgets.vcf, &line) : search.vct(board, budgets.vct, &line);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             Tally& t = which == 0 ? vcfTally[kind] : vctTally[kind];
             ++t.positions;
@@ -120,10 +111,7 @@ int main(int argc, char** argv) {
         std::uint64_t pairs = 0, check = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const labelled::Row& p : positions) {
-            std::vector<Stone> stones;
-            for (std::size_t i = 0; i < p.moves.size(); ++i)
-                stones.push_back({p.moves[i], static_cast<int>(i % 2)});
-            board.setUp(stones, static_cast<int>(p.moves.size() % 2));
+            judging::setUpByColour(board, p.moves);
             std::int16_t squares[SQUARE_NB];
             int n = 0;
             for (std::int16_t s : board.inPlay())
@@ -141,9 +129,9 @@ int main(int argc, char** argv) {
                     pairs / seconds, static_cast<unsigned long long>(check));
     }
     std::printf("budgets: vcf %llu nodes, vct %llu nodes a position\n",
-                static_cast<unsigned long long>(vcfBudget), static_cast<unsigned long long>(vctBudget));
+                static_cast<unsigned long long>(budgets.vcf), static_cast<unsigned long long>(budgets.vct));
     for (int which = 0; which < 2; ++which)
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < labelled::KIND_NB; ++kind) {
             const Tally& t = which == 0 ? vcfTally[kind] : vctTally[kind];
             if (!t.positions)
                 continue;

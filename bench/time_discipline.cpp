@@ -41,7 +41,9 @@
 
 namespace {
 
-constexpr int SIZE = 20;
+using kelmo::referee::GRID;
+using kelmo::referee::squareText;
+
 constexpr int MAX_PLIES = 60;  // a game this long is ended to get fresh openings
 
 struct Scenario {
@@ -69,7 +71,7 @@ public:
 
     // One game; appends each timed request in milliseconds.
     void playGame(std::mt19937& random, std::vector<double>& times) {
-        std::vector<int> cells(SIZE * SIZE, -1);  // -1 empty, else the side (0 or 1)
+        std::vector<int> cells(GRID * GRID, -1);  // -1 empty, else the side (0 or 1)
         for (int side = 0; side < 2 && !failed; ++side) {
             expect(side, "START 20", "OK");
             send(side, "INFO timeout_turn " + std::to_string(scenario.timeoutTurn));
@@ -83,7 +85,7 @@ public:
         const int perSide = count(random);
         std::vector<int> opening;
         while (static_cast<int>(opening.size()) < 2 * perSide) {
-            int square = (SIZE / 2 + offset(random)) * SIZE + SIZE / 2 + offset(random);
+            int square = (GRID / 2 + offset(random)) * GRID + GRID / 2 + offset(random);
             if (cells[square] < 0) {
                 cells[square] = static_cast<int>(opening.size() % 2);
                 opening.push_back(square);
@@ -104,8 +106,7 @@ public:
             if (std::count(cells.begin(), cells.end(), -1) < 10)
                 return;
             send(mover, "INFO time_left 2147483647");
-            last = timedMove(mover, "TURN " + std::to_string(last % SIZE) + "," + std::to_string(last / SIZE),
-                             times, cells);
+            last = timedMove(mover, "TURN " + squareText(last), times, cells);
             mover = 1 - mover;
         }
     }
@@ -125,10 +126,9 @@ private:
 
     int askBoard(int side, const std::vector<int>& cells, std::vector<double>& times) {
         std::string body = "BOARD\n";
-        for (int square = 0; square < SIZE * SIZE; ++square) {
+        for (int square = 0; square < GRID * GRID; ++square) {
             if (cells[square] >= 0)
-                body += std::to_string(square % SIZE) + "," + std::to_string(square / SIZE) + "," +
-                        (cells[square] == side ? "1" : "2") + "\n";
+                body += squareText(square) + "," + (cells[square] == side ? "1" : "2") + "\n";
         }
         body += "DONE";
         send(side, "INFO time_left 2147483647");
@@ -226,7 +226,7 @@ PeakRun peakRun(const std::vector<std::string>& command, const std::string& dir,
     if (got != kelmo::BrainProcess::ReadResult::Line || !kelmo::referee::parseMoveSquare(line, square))
         return fail("bad reply \"" + line + "\" to BOARD");
     for (const auto& stone : QUIET_STONES)
-        if (square == stone[1] * SIZE + stone[0])
+        if (square == stone[1] * GRID + stone[0])
             return fail("a reply on a stone: " + line);
     if (probe) {
         if (!probeCounters(brain, run.memory))

@@ -1,39 +1,18 @@
-// Fitting evaluation values to game results: the reader of kelmo-match's game records and a logistic
-// regression of each position's result on its features. kelmo-pro-bench --fit uses it to tune the pro
-// brain's shape values. Header-only, free of the engine, so that tests can feed it made-up samples.
+// Fitting evaluation values to game results: which recorded games a five decided, and a logistic
+// regression of each position's result on its features. kelmo-pro-bench --fit uses it, over the games
+// tools/game_records.h reads, to tune the pro brain's shape values. Header-only, free of the engine, so
+// that tests can feed it made-up samples.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "labelled_positions.h"
-#include "referee.h"
 
 namespace kelmo::fit {
-
-// The stones of one recorded game ("game N opening O first A: ... | x,y x,y ...", the opening's stones
-// first, black first) as squares y * 20 + x; false for a line that is not a game or names a square off the
-// board or twice.
-inline bool parseRecord(const std::string& line, std::vector<int>& moves) {
-    moves.clear();
-    const std::size_t bar = line.find('|');
-    if (line.rfind("game ", 0) != 0 || bar == std::string::npos)
-        return false;
-    std::istringstream in(line.substr(bar + 1));
-    std::vector<bool> taken(referee::GRID * referee::GRID, false);
-    for (std::string word; in >> word;) {
-        int square;
-        if (!referee::parseMoveSquare(word, square) || taken[static_cast<std::size_t>(square)])
-            return false;
-        taken[static_cast<std::size_t>(square)] = true;
-        moves.push_back(square);
-    }
-    return !moves.empty();
-}
 
 // The player (0 black, 1 white) whose last stone completed five, or -1 when the game did not end that way
 // (a fault, a draw, a cut-off record): only games decided on the board say which positions were better.

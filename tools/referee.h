@@ -1,15 +1,18 @@
 // What a referee checks on a plain 20 x 20 grid: that a reply is a move line on
 // the board (on any board size as well), and when a stone completes five in
-// freestyle. Tests and bench tools that keep their own copy of a game's board use
-// it, independently of the engine; the other rules and sizes are in
-// referee_rules.h. Header-only and free of GoogleTest, so that the bench tools can
+// freestyle; and the grid's size and its "x,y" notation both ways, which every
+// tool talking to a brain writes and reads. Tests and bench tools that keep their
+// own copy of a game's board use it, independently of the engine; the other
+// rules and sizes are in referee_rules.h. Header-only and free of GoogleTest, so that the bench tools can
 // use it as well.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <span>
+#include <vector>
 
 namespace kelmo::referee {
 
@@ -28,6 +31,32 @@ inline bool parseMoveSquare(const std::string& text, int size, int& square) {
 
 // The same on the 20 x 20 grid: the square y * 20 + x.
 inline bool parseMoveSquare(const std::string& text, int& square) { return parseMoveSquare(text, GRID, square); }
+
+// The squares of a list of moves "x,y x,y ...", in order; false for a word
+// that is not a square on the board or a square named twice (a board set up
+// from it would hold one stone less than the list says).
+inline bool parseMoveList(const std::string& text, std::vector<int>& moves) {
+    moves.clear();
+    std::istringstream in(text);
+    std::vector<bool> taken(GRID * GRID, false);
+    for (std::string word; in >> word;) {
+        int square;
+        if (!parseMoveSquare(word, square) || taken[static_cast<std::size_t>(square)])
+            return false;
+        taken[static_cast<std::size_t>(square)] = true;
+        moves.push_back(square);
+    }
+    return true;
+}
+
+// The square y * 20 + x as the protocol writes it, "x,y".
+inline std::string squareText(int square) {
+    std::string text = std::to_string(square % GRID);
+    // Appended piece by piece: a chain of string sums trips a false overlap warning.
+    text += ',';
+    text += std::to_string(square / GRID);
+    return text;
+}
 
 // True when the stone on square (y * 20 + x) is one of five or more stones of
 // its owner in an unbroken row, column or diagonal. cells holds one value per

@@ -1,5 +1,5 @@
-// The evaluation fit's reading of game records and its regression: records of games read as their stones
-// and only fives taken as results, and weights recovered from samples drawn from a known model.
+// The evaluation fit's choice of games and its regression: only fives taken as results, and weights
+// recovered from samples drawn from a known model.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,41 +7,33 @@
 #include <vector>
 
 #include "eval_fit.h"
+#include "game_records.h"
 
 namespace kelmo {
 namespace {
 
-constexpr int at(int x, int y) { return y * referee::GRID + x; }
-
-TEST(EvalFit, RecordsAreReadAsStonesAndOnlyFivesDecideThem) {
-    // Black's five on row 10 as the last stone: black (0) won. The same game cut one move short, and one
-    // whose last stone stands alone, say nothing.
-    const std::string five = "game 3 opening 2 first B: A wins | 10,10 0,0 11,10 0,2 12,10 0,4 13,10 0,6 14,10";
-    std::vector<int> moves;
-    ASSERT_TRUE(fit::parseRecord(five, moves));
-    EXPECT_EQ(moves.size(), 9u);
-    EXPECT_EQ(moves.front(), at(10, 10));
-    EXPECT_EQ(moves.back(), at(14, 10));
-    EXPECT_EQ(fit::winnerByFive(moves), 0);
-
-    // White's five, the stone completing it in the middle of the row.
-    ASSERT_TRUE(fit::parseRecord("game 1 opening 1 first A: B wins | 0,0 5,5 0,2 6,6 0,4 8,8 0,6 9,9 1,9 7,7",
-                                 moves));
-    EXPECT_EQ(fit::winnerByFive(moves), 1);
-
-    ASSERT_TRUE(fit::parseRecord("game 3 opening 2 first B: A wins | 10,10 0,0 11,10 0,2 12,10 0,4 13,10 0,6", moves));
-    EXPECT_EQ(fit::winnerByFive(moves), -1);
-
-    const char* const refused[] = {
-        "",
-        "game 1 opening 1 first A: A wins |",          // no stones
-        "game 1 opening 1 first A: A wins | 3,3 3,3",  // a square twice
-        "game 1 opening 1 first A: A wins | 3,3 20,1", // off the board
-        "game 1 opening 1 first A: A wins | 3,3 4",    // not a square
-        "A scored 50.0 of 100 | 3,3",                  // not a game line
+TEST(EvalFit, OnlyAFiveMadeByTheLastStoneDecidesAGame) {
+    struct Case {
+        const char* what;
+        const char* record;
+        int winner;
     };
-    for (const char* line : refused)
-        EXPECT_FALSE(fit::parseRecord(line, moves)) << line;
+    const Case cases[] = {
+        {"black's five on row 10 as the last stone",
+         "game 3 opening 2 first B: A wins | 10,10 0,0 11,10 0,2 12,10 0,4 13,10 0,6 14,10", 0},
+        {"white's five, completed in the middle of the row",
+         "game 1 opening 1 first A: B wins | 0,0 5,5 0,2 6,6 0,4 8,8 0,6 9,9 1,9 7,7", 1},
+        {"the first game cut one move short", "game 3 opening 2 first B: A wins | 10,10 0,0 11,10 0,2 12,10 0,4 13,10 0,6",
+         -1},
+        {"a last stone standing alone", "game 3 opening 2 first B: A wins | 10,10 0,0 11,10 0,2 12,10 0,4 13,10 0,6 15,15",
+         -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> moves;
+        ASSERT_TRUE(records::parse(c.record, moves)) << c.what;
+        EXPECT_EQ(fit::winnerByFive(moves), c.winner) << c.what;
+    }
+    EXPECT_EQ(fit::winnerByFive({}), -1);
 }
 
 TEST(EvalFit, RecoversTheWeightsOfTheModelTheResultsWereDrawnFrom) {
