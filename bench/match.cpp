@@ -11,12 +11,18 @@
 // fault. With --record, every game's stones (the opening's, then the moves)
 // go to FILE, one game a line, for a later look at how it was won or lost.
 //
+// With --size N (10 to 20; default 20) the game is played on an N x N board, START N
+// and openings around its centre (N/2, N/2); with --rule R (the protocol's `INFO rule`
+// value, sent after START) it is judged by that rule: a win is what the rule counts
+// as one, and in renju black (the opening's first stone) loses on a forbidden square,
+// as tournament managers judge it.
+//
 // With --game MS each brain also has a game clock, as a tournament manager
 // keeps one: INFO timeout_match MS at the start, INFO time_left with what is
 // left before every move, each reply's time (as the match measures it) taken
 // off, and a brain whose clock runs out loses the game.
 //
-//   kelmo-match [--openings FILE] [--games N] [--turn MS] [--game MS]
+//   kelmo-match [--openings FILE] [--games N] [--turn MS] [--game MS] [--size N] [--rule R]
 //               [--memory BYTES] [--jobs J] [--record FILE] A_COMMAND -- B_COMMAND
 //
 // Openings are lines of `dx,dy` pairs relative to the centre (10,10), black first.
@@ -37,6 +43,7 @@
 #include "game_records.h"
 #include "openings.h"
 #include "referee.h"
+#include "referee_rules.h"
 
 namespace {
 
@@ -52,6 +59,8 @@ struct Options {
     int gameMs = 0;  // 0: no game clock
     long long memory = 100000000;
     int jobs = 1;
+    int size = GRID;
+    long long ruleValue = -1;  // -1: no INFO rule sent (freestyle)
     std::string record;
     std::vector<std::string> brains[2];
 };
@@ -76,6 +85,13 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
     Outcome outcome;
     std::vector<int> cells(GRID * GRID, 0);  // 0 empty, else 1 + brain index
     std::vector<int> stones = opening;
+    namespace rules = kelmo::referee;
+    const rules::Rule rule = rules::ruleFromInfo(options.ruleValue);
+    rules::Board board(options.size);
+    auto onBoard = [&](int square) { return square % GRID < options.size && square / GRID < options.size; };
+    auto judged = [&](int square) { return board.square(square % GRID, square / GRID); };
+    // The colour of the stone the next move makes: the opening's first stone is black.
+    auto colourToMove = [&] { return stones.size() % 2 == 0 ? rules::Colour::Black : rules::Colour::White; };
     std::string dirs[2];
     kelmo::BrainProcess* brains[2] = {};
     for (int b = 0; b < 2; ++b) {
@@ -87,8 +103,10 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
     // when the opening has an odd count, so that colours alternate as they should.
     int mover = first;
     const int blackBrain = (opening.size() % 2 == 0) ? first : 1 - first;
-    for (std::size_t i = 0; i < opening.size(); ++i)
+    for (std::size_t i = 0; i < opening.size(); ++i) {
         cells[opening[i]] = 1 + ((i % 2 == 0) ? blackBrain : 1 - blackBrain);
+        board.set(judged(opening[i]), i % 2 == 0 ? rules::Colour::Black : rules::Colour::White);
+    }
 
     auto lose = [&](int brain, const std::string& why) {
         outcome.over = true;
@@ -110,7 +128,7 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
             lose(b, "could not be started");
             break;
         }
-        brains[b]->send("START 20", "\n");
+        brains[b]->send("START " + std::to_string(options.size), "\n");
         const auto result = answer(b, reply, 10000);
         if (result == BrainProcess::ReadResult::Timeout)
             lose(b, "no OK to START in time");
@@ -122,6 +140,8 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
             lose(b, "not OK to START: " + reply);
         if (outcome.over)
             break;
+        if (options.ruleValue >= 0)
+            brains[b]->send("INFO rule " + std::to_string(options.ruleValue), "\n");
         brains[b]->send("INFO timeout_turn " + std::to_string(options.turnMs), "\n");
         if (options.gameMs > 0)
             brains[b]->send("INFO timeout_match " + std::to_string(options.gameMs), "\n");
@@ -159,20 +179,24 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
             lose(mover, "out of game time");
         } else if (result != BrainProcess::ReadResult::Line) {
             lose(mover, result == BrainProcess::ReadResult::Timeout ? "no reply in time" : "closed");
-        } else if (!kelmo::referee::parseMoveSquare(reply, square)) {
+        } else if (!kelmo::referee::parseMoveSquare(reply, square) || !onBoard(square)) {
             lose(mover, "not a move: " + reply);
         } else if (cells[square] != 0) {
             lose(mover, "taken square " + reply);
+        } else if (const rules::Verdict verdict = rules::judgeMove(board, rule, colourToMove(), judged(square));
+                   verdict == rules::Verdict::Forbidden) {
+            lose(mover, "forbidden square " + reply);
         } else {
             cells[square] = 1 + mover;
+            board.set(judged(square), colourToMove());
             stones.push_back(square);
             ++outcome.plies;
             lastMove = square;
-            if (kelmo::referee::completesFive(cells, square)) {
+            if (verdict == rules::Verdict::Win) {
                 outcome.over = true;
                 outcome.ending = Ending::Five;
                 outcome.winner = mover;
-            } else if (stones.size() == GRID * GRID) {
+            } else if (stones.size() == static_cast<std::size_t>(board.squares())) {
                 outcome.over = true;
                 outcome.ending = Ending::FullBoard;
             }
@@ -197,7 +221,7 @@ char brainName(int brain) {
 int usage() {
     std::fprintf(stderr,
                  "usage: kelmo-match [--openings FILE] [--games N] [--turn MS] [--game MS] [--memory BYTES] "
-                 "[--jobs J] "
+                 "[--jobs J] [--size N] [--rule R] "
                  "[--record FILE] A_COMMAND... -- B_COMMAND...\n");
     return 2;
 }
@@ -226,6 +250,10 @@ int main(int argc, char** argv) {
             options.jobs = std::max(1, std::atoi(value));
         else if (flag == "--record")
             options.record = value;
+        else if (flag == "--size")
+            options.size = std::atoi(value);
+        else if (flag == "--rule")
+            options.ruleValue = std::max(0LL, std::atoll(value));
         else
             return usage();
     }
@@ -238,12 +266,27 @@ int main(int argc, char** argv) {
     }
     if (options.openings.empty() || options.brains[0].empty() || options.brains[1].empty())
         return usage();
+    // Openings and records are written on the protocol's 20 x 20 grid of squares.
+    if (options.size < kelmo::referee::MIN_SIZE || options.size > GRID) {
+        std::fprintf(stderr, "kelmo-match: --size takes 10 to 20\n");
+        return 2;
+    }
     std::vector<std::vector<int>> openings;
     std::string error;
     if (!kelmo::openings::readFile(options.openings, openings, error)) {
         std::fprintf(stderr, "kelmo-match: %s\n", error.c_str());
         return 2;
     }
+    // Openings are offsets from the centre: on a smaller board, from its own centre.
+    for (std::vector<int>& opening : openings)
+        for (int& square : opening) {
+            const int x = square % GRID - GRID / 2 + options.size / 2, y = square / GRID - GRID / 2 + options.size / 2;
+            if (x < 0 || x >= options.size || y < 0 || y >= options.size) {
+                std::fprintf(stderr, "kelmo-match: an opening leaves the %d x %d board\n", options.size, options.size);
+                return 2;
+            }
+            square = y * GRID + x;
+        }
     int games = static_cast<int>(openings.size()) * 2;
     if (options.games > 0 && options.games < games)
         games = options.games;
