@@ -12,11 +12,12 @@
 //   kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]
 //
 // With --selfplay FILE it plays every opening of FILE (lines of dx,dy pairs around the centre, black first)
-// twice, colours swapped, between the built-in evaluation values and the 20 values of --weights (own, then
+// twice, colours swapped, between the built-in parameters and a challenger: the parameter file of --params
+// (pro_params.h's `name value` lines), with the 20 evaluation values of --weights on top (own, then
 // opponent's, SHAPE_TWO to SHAPE_OPEN_FOUR), each move searched to --nodes nodes: a tuning match that the
 // clock cannot disturb, so it gives the same games on any machine and under any load.
 //
-//   kelmo-pro-bench --selfplay FILE --weights "V1 ... V20" [--nodes N] [--games G]
+//   kelmo-pro-bench --selfplay FILE [--params FILE] [--weights "V1 ... V20"] [--nodes N] [--games G]
 //
 // With --fit FILE... it reads kelmo-match game records (--record) and fits the evaluation values to the
 // games' results: a logistic regression of "the side to move went on to win" on the counts the evaluation
@@ -26,6 +27,14 @@
 // keeps its built-in value, as a --weights line. Shapes no sample shows keep their built-in values.
 //
 //   kelmo-pro-bench --fit FILE...
+//
+// With --make-openings COUNT it writes COUNT openings for an N x N board (--size N, default 15) in the
+// openings files' notation: 3 to 6 stones drawn at random (--seed S) within three lines of the centre, black
+// first, kept when no two are the same under the board's symmetries and the pro search to --depth D
+// (default 8) from the side to move's view proves no win either way and scores within --margin M
+// (default 40) of even. Repeatable: the same seed gives the same file on every machine.
+//
+//   kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] [--margin M]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,12 +43,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "alphabeta/evaluation.h"
+#include "alphabeta/pro_params.h"
 #include "alphabeta/pro_search.h"
 #include "board/shape_board.h"
 #include "eval_fit.h"
@@ -211,10 +224,10 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
 }
 
 // One game from an opening; returns 1 when the challenger wins, 0 when it loses, -1 for a draw.
-int playGame(const std::vector<int>& opening, bool challengerFirst, const EvalWeights& challenger,
+int playGame(const std::vector<int>& opening, bool challengerFirst, const ProParams& challenger,
              std::uint64_t nodes, std::size_t memory) {
     ProSearch searches[2] = {ProSearch(memory), ProSearch(memory)};  // [0] moves first
-    searches[challengerFirst ? 0 : 1].setEvalWeights(challenger);
+    searches[challengerFirst ? 0 : 1].setParams(challenger);
     std::vector<int> moves = opening;
     std::vector<int> cells(SQUARE_NB, -1);
     for (std::size_t i = 0; i < moves.size(); ++i)
@@ -234,15 +247,32 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const EvalWe
     return -1;
 }
 
-int runSelfPlay(const char* file, const char* weightsText, std::uint64_t nodes, int games, std::size_t memory) {
-    EvalWeights challenger{};
-    std::istringstream in(weightsText ? weightsText : "");
-    for (int i = SHAPE_TWO; i < SHAPE_FIVE; ++i)
-        in >> challenger.own[i];
-    for (int i = SHAPE_TWO; i < SHAPE_FIVE; ++i)
-        in >> challenger.opponent[i];
-    if (!in) {
-        std::fprintf(stderr, "--weights needs 20 numbers\n");
+int runSelfPlay(const char* file, const char* weightsText, const char* paramsFile, std::uint64_t nodes, int games,
+                std::size_t memory) {
+    ProParams challenger;
+    if (paramsFile) {
+        std::ifstream in(paramsFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!in || !readProParams(text.str(), challenger, error)) {
+            std::fprintf(stderr, "%s: %s\n", paramsFile, in ? error.c_str() : "cannot be read");
+            return 2;
+        }
+    }
+    if (weightsText) {
+        std::istringstream in(weightsText);
+        for (int i = SHAPE_TWO; i < SHAPE_FIVE; ++i)
+            in >> challenger.eval.own[i];
+        for (int i = SHAPE_TWO; i < SHAPE_FIVE; ++i)
+            in >> challenger.eval.opponent[i];
+        if (!in) {
+            std::fprintf(stderr, "--weights needs 20 numbers\n");
+            return 2;
+        }
+    }
+    if (!paramsFile && !weightsText) {
+        std::fprintf(stderr, "--selfplay needs a challenger: --params FILE, --weights \"...\" or both\n");
         return 2;
     }
     std::vector<std::vector<int>> openings;
@@ -315,6 +345,68 @@ fit::Model builtInModel(const std::vector<fit::Sample>& samples) {
     return best;
 }
 
+// The opening as offsets from the centre, its smallest form under the eight symmetries: two openings that
+// are one turned or mirrored are the same match.
+std::vector<int> canonicalOpening(const std::vector<std::pair<int, int>>& offsets) {
+    std::vector<int> best;
+    for (int symmetry = 0; symmetry < 8; ++symmetry) {
+        std::vector<int> form;
+        for (auto [dx, dy] : offsets) {
+            int x = symmetry & 1 ? -dx : dx, y = symmetry & 2 ? -dy : dy;
+            if (symmetry & 4)
+                std::swap(x, y);
+            form.push_back(x);
+            form.push_back(y);
+        }
+        if (best.empty() || form < best)
+            best = form;
+    }
+    return best;
+}
+
+int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin) {
+    constexpr int RADIUS = 3;
+    std::mt19937 rng(seed);
+    ProSearch search(std::size_t{16} << 20);
+    search.setBoardSize(size);
+    std::set<std::vector<int>> seen;
+    ProLimits limits;
+    limits.maxDepth = depth;
+    std::printf("# %d balanced openings for %d x %d: kelmo-pro-bench --make-openings %d --size %d --seed %u "
+                "--depth %d --margin %d\n",
+                count, size, size, count, size, seed, depth, margin);
+    int kept = 0, drawn = 0;
+    while (kept < count && drawn < count * 1000) {
+        ++drawn;
+        const int stones = 3 + static_cast<int>(rng() % 4);
+        std::vector<std::pair<int, int>> offsets;
+        while (static_cast<int>(offsets.size()) < stones) {
+            const int dx = static_cast<int>(rng() % (2 * RADIUS + 1)) - RADIUS;
+            const int dy = static_cast<int>(rng() % (2 * RADIUS + 1)) - RADIUS;
+            if (std::find(offsets.begin(), offsets.end(), std::make_pair(dx, dy)) == offsets.end())
+                offsets.emplace_back(dx, dy);
+        }
+        if (!seen.insert(canonicalOpening(offsets)).second)
+            continue;
+        std::vector<Stone> position;
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            position.push_back({squareOf(size / 2 + offsets[i].first, size / 2 + offsets[i].second),
+                                static_cast<int>(i % 2)});
+        search.clear();
+        const ProResult r = search.search(position, stones % 2, limits, nullptr);
+        if (r.provenWin || r.last.mateIn != 0 || std::abs(r.last.score) > margin)
+            continue;
+        std::string line;
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            line += (i ? ", " : "") + std::to_string(offsets[i].first) + "," + std::to_string(offsets[i].second);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        ++kept;
+    }
+    std::fprintf(stderr, "kept %d of %d drawn\n", kept, drawn);
+    return kept == count ? 0 : 1;
+}
+
 int runFit(const std::vector<const char*>& files) {
     auto board = std::make_unique<ShapeBoard>();
     std::vector<fit::Sample> all, training, heldOut;
@@ -372,19 +464,33 @@ int main(int argc, char** argv) {
     const char* positions = nullptr;
     const char* selfplay = nullptr;
     const char* weights = nullptr;
+    const char* paramsFile = nullptr;
     std::vector<const char*> fitFiles;
     std::uint64_t nodes = 100000;
     int games = 1000000;
     std::int64_t ms = 1000;
     std::size_t memory = std::size_t{100} << 20;
+    int makeOpenings = 0, size = 15, margin = 40;
+    unsigned seed = 1;
+    bool depthGiven = false;
     bool memoryGiven = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--signature"))
             signatureOnly = true;
         else if (!std::strcmp(argv[i], "--verbose"))
             verbose = true;
-        else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc)
+        else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
             depth = std::atoi(argv[++i]);
+            depthGiven = true;
+        }
+        else if (!std::strcmp(argv[i], "--make-openings") && i + 1 < argc)
+            makeOpenings = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
+            size = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
+            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        else if (!std::strcmp(argv[i], "--margin") && i + 1 < argc)
+            margin = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--positions") && i + 1 < argc)
             positions = argv[++i];
         else if (!std::strcmp(argv[i], "--selfplay") && i + 1 < argc)
@@ -395,6 +501,8 @@ int main(int argc, char** argv) {
         }
         else if (!std::strcmp(argv[i], "--weights") && i + 1 < argc)
             weights = argv[++i];
+        else if (!std::strcmp(argv[i], "--params") && i + 1 < argc)
+            paramsFile = argv[++i];
         else if (!std::strcmp(argv[i], "--nodes") && i + 1 < argc)
             nodes = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--games") && i + 1 < argc)
@@ -408,16 +516,25 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(stderr, "usage: kelmo-pro-bench [--signature] [--depth D]\n"
                                  "       kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]\n"
-                                 "       kelmo-pro-bench --selfplay FILE --weights \"V1 ... V20\" [--nodes N] "
-                                 "[--games G]\n"
-                                 "       kelmo-pro-bench --fit FILE...\n");
+                                 "       kelmo-pro-bench --selfplay FILE [--params FILE] [--weights \"V1 ... V20\"] "
+                                 "[--nodes N] [--games G]\n"
+                                 "       kelmo-pro-bench --fit FILE...\n"
+                                 "       kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] "
+                                 "[--margin M]\n");
             return 2;
         }
     }
     if (!fitFiles.empty())
         return runFit(fitFiles);
+    if (makeOpenings > 0) {
+        if (size < 10 || size > BOARD_SIZE) {
+            std::fprintf(stderr, "--size takes 10 to %d\n", BOARD_SIZE);
+            return 2;
+        }
+        return runMakeOpenings(makeOpenings, size, seed, depthGiven ? depth : 8, margin);
+    }
     if (selfplay)
-        return runSelfPlay(selfplay, weights, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);
+        return runSelfPlay(selfplay, weights, paramsFile, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);
     if (positions)
         return runLabelled(positions, ms, memory, verbose);
     return runFixed(depth, signatureOnly);
