@@ -129,6 +129,8 @@ void ProEngine::pollStop() {
         stop_ = true;
     if (limits_.hardMs > 0 && elapsedMs() >= limits_.hardMs - limits_.hardMs / CHECK_SHARE)
         stop_ = true;
+    if (limits_.stop && limits_.stop->load(std::memory_order_relaxed))
+        stop_ = true;
 }
 
 void ProEngine::countThreatNodes() {
@@ -435,6 +437,8 @@ int ProEngine::rootSearch(int depth, int alpha, int beta, int& bestIndex) {
     int best = -SCORE_INFINITE;
     for (int i = 0; i < rootCount_; ++i) {
         const int m = root_[i].square;
+        if (progress_)
+            progress_->rootMoveStarted(i, m);
         board_.play(m);
         int score;
         if (i == 0) {
@@ -470,6 +474,8 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
         threats_.setDeadline(start_ + std::chrono::milliseconds(limits.hardMs));
     else
         threats_.clearDeadline();
+    threats_.setStop(limits.stop);
+    progress_ = progress;
     nodes_ = 0;
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;

@@ -90,6 +90,7 @@ private:
     std::uint64_t nextPoll_ = 0;
     bool stop_ = false;
     int rootSide_ = 0;
+    ProProgress* progress_ = nullptr;
 
     RootMove root_[MAX_MOVES * 2];
     int rootCount_ = 0;
