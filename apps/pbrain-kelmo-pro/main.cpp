@@ -1,5 +1,6 @@
 // Process entry of the pro brain: the same protocol front end as the exact
-// brain's, over the pro brain's own move choice.
+// brain's, in its GUI-friendly loop, over the pro brain's own move choice. Any
+// command-line arguments (a GUI passes its own) are ignored.
 #include <iostream>
 
 #include "brain/pro_brain.h"

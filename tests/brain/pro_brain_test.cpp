@@ -88,7 +88,8 @@ TEST_F(ProBrainTest, LimitsStartAtTheDefaultsAndEachCommandKeepsOrResetsThem) {
         brain.setTimeLeft(v);
         EXPECT_EQ(brain.timeLeft(), 0) << v;
     }
-    // BEGIN, TURN and BOARD keep the limits as INFO set them; START resets them.
+    // BEGIN, TURN, BOARD and START keep the limits as INFO set them (a GUI
+    // sends START before every search, its limits only once).
     brain.setTimeLeft(4321);
     brain.setTimeoutTurn(77);
     brain.setMaxMemory(0);
@@ -98,7 +99,7 @@ TEST_F(ProBrainTest, LimitsStartAtTheDefaultsAndEachCommandKeepsOrResetsThem) {
     ASSERT_GE(brain.setupBoard(body), 0);
     expectLimits(brain, 4321, 77, 0);
     brain.startGame();
-    expectLimits(brain, DEFAULT_TIME_LEFT, DEFAULT_TIMEOUT_TURN, DEFAULT_MAX_MEMORY);
+    expectLimits(brain, 4321, 77, 0);
     EXPECT_TRUE(brain.stones().empty());
     EXPECT_FALSE(errorLogExists());
 }
@@ -223,9 +224,9 @@ TEST_F(ProBrainTest, TablesAreMadeBeforeTheFirstSearchWithinTheLimitAndRemadeOnl
     EXPECT_LT(first, 98000000u);
     ASSERT_GE(brain.turn(9, 9), 0);
     EXPECT_EQ(brain.tableBytes(), first) << "same limits, same tables";
-    // START brings back the default limits; the next search works with them.
+    // The default limit again; the next search works with it.
     brain.startGame();
-    brain.nodeCap = NODE_CAP;
+    brain.setMaxMemory(DEFAULT_MAX_MEMORY);
     ASSERT_GE(brain.turn(9, 9), 0);
     EXPECT_LT(brain.tableBytes(), std::size_t{DEFAULT_MAX_MEMORY} * 98 / 100);
     // With no limit from the manager the budget is far above what a 3 s turn
