@@ -39,15 +39,16 @@ enum Command {
     // not keep, root moves to leave out, which it does not honour): read and
     // ignored in silence.
     C_QUERY_ALL, C_QUERY_ALL_T, C_QUERY_ONE, C_QUERY_TEXT, C_BLOCK, C_BLOCK_UNDO,
-    // Lines with nothing to answer.
-    C_BLOCK_RESET,
+    // Lines with nothing to answer (the resets Yixin-Board sends after each of
+    // the brain's moves when its block lists reset by themselves).
+    C_BLOCK_RESET, C_BLOCK_PATH_RESET,
     COMMAND_COUNT
 };
 constexpr const char* COMMANDS[COMMAND_COUNT] = {
     "TURN", "PLAY", "INFO", "START", "BEGIN", "END", "BOARD", "ABOUT", "LEARN", "RESTART", "TAKEBACK",
     "RECTSTART", "YXSTOP", "STOP", "YXSHOWINFO", "YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID", "YXNBEST",
     "SWAP2BOARD", "YXQUERYDATABASEALL", "YXQUERYDATABASEALLT", "YXQUERYDATABASEONE", "YXQUERYDATABASETEXT",
-    "YXBLOCK", "YXBLOCKUNDO", "YXBLOCKRESET"};
+    "YXBLOCK", "YXBLOCKUNDO", "YXBLOCKRESET", "YXBLOCKPATHRESET"};
 
 // INFO keys with a number the brain uses; every other key is accepted and its
 // line skipped (thread_num, pondering, caution_factor, ...).
@@ -476,6 +477,7 @@ bool ProLoop::command(int word) {
         skipBody(scanner);
         return true;
     case C_BLOCK_RESET:
+    case C_BLOCK_PATH_RESET:
         scanner.skipRestOfLine();
         return true;
     default:

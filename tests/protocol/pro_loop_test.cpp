@@ -203,6 +203,7 @@ const StopCase STOP_CASES[] = {
     {"move_now", "INFO timeout_turn 0\n", {"*"}},
     // A database query is read and ignored: the search goes on until the stop.
     {"database_query", "yxquerydatabaseall\n10,10\n11,11\ndone\n", {"*"}},
+    {"block_lists", "yxblock\n3,3\ndone\nyxblockreset\nyxblockpathreset\n", {"*"}},
     {"other_info", "INFO time_left 5000\nINFO max_node 1000\ninfo show_detail 0\n", {"*"}},
     {"start", "start 20 20\n", {"*", "OK"}},
     {"restart", "RESTART\n", {"*", "OK"}},
