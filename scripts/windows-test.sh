@@ -77,7 +77,9 @@ for exe in "${exes[@]}"; do
   work="$scratch/work-$(basename "$exe" .exe)"
   mkdir -p "$work"
   cp -r tests/managers/wine/records "$work/records"
-  transcripts=(tests/managers/transcripts/*.txt tests/managers/wine/*.txt)
+  own=pro
+  [ "$(basename "$exe")" = pbrain-kelmo64.exe ] && own=exact
+  transcripts=(tests/managers/transcripts/*.txt tests/managers/transcripts/$own/*.txt tests/managers/wine/*.txt)
   # memory_limit.txt shows the exact brain's search stopping on its memory
   # reading long before a ten-second clock; the pro brain's tables are sized
   # once from max_memory and its search runs on the clock, so it is not for it.

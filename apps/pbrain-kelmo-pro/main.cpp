@@ -1,17 +1,30 @@
 // Process entry of the pro brain: the same protocol front end as the exact
-// brain's, over the pro brain's own move choice. `--params FILE` plays with
-// other tuning numbers than the built-in ones (a tuning match's challenger).
+// brain's, in its GUI-friendly loop, over the pro brain's own move choice.
+// `--params FILE` plays with other tuning numbers than the built-in ones (a
+// tuning match's challenger); any other command-line argument (a GUI passes its
+// own) is ignored.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "alphabeta/pro_params.h"
 #include "brain/pro_brain.h"
 #include "protocol/command_loop.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The search runs on a thread of its own, and glibc would give that thread
+    // a heap arena of its own: 64 MiB of address space reserved at its first
+    // allocation, which managers that judge peak virtual memory would count
+    // against max_memory. One arena for the process keeps the reserve out.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     std::ios::sync_with_stdio(false);
     // The brain holds its tables through a pointer; the object itself is small.
     kelmo::ProBrain brain;

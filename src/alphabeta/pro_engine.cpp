@@ -42,6 +42,7 @@ void ProEngine::setParams(const ProParams& params) {
 ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
                             ProProgress* progress) {
     startSearch(stones, sideToMove, limits);
+    progress_ = progress;
     ProResult result;
     if (trivialMove(result))
         return result;
@@ -88,6 +89,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
         threats_.setDeadline(start_ + std::chrono::milliseconds(limits.hardMs));
     else
         threats_.clearDeadline();
+    threats_.setStop(limits.stop);
     nodes_ = 0;
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;
@@ -160,6 +162,8 @@ void ProEngine::pollStop() {
     if (limits_.nodeCap && nodes_ >= limits_.nodeCap)
         stop_ = true;
     if (limits_.hardMs > 0 && elapsedMs() >= limits_.hardMs - limits_.hardMs / params_.time.checkShare)
+        stop_ = true;
+    if (limits_.stop && limits_.stop->load(std::memory_order_relaxed))
         stop_ = true;
 }
 

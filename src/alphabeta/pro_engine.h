@@ -99,6 +99,7 @@ private:
     std::uint64_t nodes_ = 0;
     std::uint64_t nextPoll_ = 0;
     bool stop_ = false;
+    ProProgress* progress_ = nullptr;  // told which root move each iteration turns to
 
     RootMoves root_;
     int moves_[MAX_PLY][MAX_MOVES];

@@ -3,6 +3,7 @@
 // the brain uses; everything it allocates is allocated in its constructor (or resize) and nowhere else.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,12 @@ struct ProIteration {
 class ProProgress {
 public:
     virtual void iterationDone(const ProIteration& iteration) = 0;
+    // The root move the running iteration turns to next (index in its order, 0 first): a GUI marks it as
+    // the one being searched. Called from inside the search, so it must be quick.
+    virtual void rootMoveStarted(int index, int square) {
+        (void)index;
+        (void)square;
+    }
 
 protected:
     ~ProProgress() = default;
@@ -42,6 +49,9 @@ struct ProLimits {
     std::int64_t hardMs = 0;   // the running iteration is abandoned at this (clock read every 1024 nodes)
     std::uint64_t nodeCap = 0; // 0: none. Tests and the bench stop on nodes or depth, never on the clock
     int maxDepth = 0;          // 0: the search's own cap
+    // Raised by another thread to end the search at once (a GUI's stop button): the best move so far is
+    // answered. Read every few thousand nodes, like the clock. Null: nothing but the limits above stops it.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct ProResult {

@@ -100,6 +100,8 @@ int ProEngine::rootSearch(int depth, int alpha, int beta, int& bestIndex) {
     int best = -SCORE_INFINITE;
     for (int i = 0; i < root_.size(); ++i) {
         const int m = root_[i].square;
+        if (progress_)
+            progress_->rootMoveStarted(i, m);
         board_.play(m);
         int score;
         if (i == 0) {

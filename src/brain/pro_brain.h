@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,42 @@ constexpr std::size_t MIN_TABLE_BYTES = 1024 * 1024;
 
 std::size_t proTableBytes(std::int64_t budget, std::int32_t timeoutTurn);
 
+// ---- analysis limits ----
+//
+// A GUI's unlimited level: either timeout_turn below 0, or the exact pair
+// Yixin-Board sends for it (its turn and match times are large numbers, not a
+// missing clock, so only that pair is read as none). Such a search runs until
+// it is stopped, its node or depth cap is reached, or it has nothing left to
+// learn (a proven result, a single move, the deepest iteration).
+constexpr std::int32_t UNLIMITED_PAIR_TURN = 2000000;
+constexpr std::int32_t UNLIMITED_PAIR_MATCH = 100000000;
+
+bool unlimitedTime(std::int32_t timeoutTurn, std::int32_t timeoutMatch);
+
+// One move of an n-best list: the square, its score for the brain in the
+// search's units, mate distances as in ProIteration, and the line from it.
+struct RankedMove {
+    int square = -1;
+    int score = 0;
+    int mateIn = 0;
+    int depth = 0;
+    int pvLength = 0;
+    int pv[MAX_PV] = {};
+};
+
+// What the brain does at a swap2 step. Stones 0: three stones to place;
+// 3: swap, one stone, or two stones; 5: swap or one stone.
+struct Swap2Answer {
+    bool swap = false;
+    int count = 0;       // stones placed when not swapping
+    int squares[3] = {-1, -1, -1};
+};
+
+// Side-to-move value (in the search's units) beyond which a swap2 position is
+// taken as decided: past it the brain takes the better side, within it the
+// second player adds two stones and leaves the choice to the opponent.
+constexpr int SWAP2_MARGIN = 150;
+
 class ProBrain final : public Brain {
 public:
     // Test knobs; the protocol never sets them. A node cap makes every search
@@ -70,6 +107,8 @@ public:
     ProBrain& operator=(const ProBrain&) = delete;
 
     BrainIdentity identity() const override { return BrainIdentity::Pro; }
+    // A new game; the limits and the tables stay (GUIs send START before
+    // every search, and managers send their limits again after it).
     void startGame() override;
     int begin() override;
     int turn(int x, int y) override;
@@ -82,6 +121,37 @@ public:
     // Other tuning numbers than the built-in ones (a tuning match's
     // challenger); the time rule's among them count from the next search.
     void setParams(const ProParams& params);
+
+    // ---- what analysis GUIs add ----
+    // A flag another thread raises to end the running search with the best
+    // move so far (null: none).
+    void setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
+    void setTimeoutMatch(std::int32_t value) { timeoutMatch_ = value; }
+    // A node cap and a depth cap for every search; 0 or less: none.
+    void setMaxNode(std::int32_t value) { maxNode_ = value > 0 ? value : 0; }
+    void setMaxDepth(std::int32_t value) { maxDepth_ = value > 0 ? value : 0; }
+    // A hash size in KiB: the memory limit wherever no max_memory was given.
+    void setHashSize(std::int32_t kib) { hashKib_ = kib > 0 ? kib : 0; }
+    // The stone on the square taken back; false (nothing changed) when the
+    // square holds none.
+    bool takeBack(int square);
+    // The position the stones make, the brain to move, without a search.
+    void setPosition(std::span<const Stone> stones);
+    // Forgets everything the tables have learned.
+    void clearTables();
+    // The n best moves for the brain (n >= 1), best first, into ranked; the
+    // first is played and returned (-1 on a full board, ranked left empty).
+    int nbest(int n, std::vector<RankedMove>& ranked);
+    // A swap2 step on the stones given in move order (black first). The game
+    // becomes those stones and the ones placed, the side to move as player 1.
+    Swap2Answer swap2(std::span<const int> moves);
+    bool unlimited() const { return unlimitedTime(timeoutTurn_, timeoutMatch_); }
+    std::int32_t timeoutMatch() const { return timeoutMatch_; }
+    std::int32_t maxNode() const { return maxNode_; }
+    std::int32_t maxDepth() const { return maxDepth_; }
+    // The memory limit the tables are sized under: max_memory once given, else
+    // the hash size, else the default.
+    std::int32_t memoryLimit() const;
 
     std::int32_t timeLeft() const { return timeLeft_; }
     std::int32_t timeoutTurn() const { return timeoutTurn_; }
@@ -101,12 +171,24 @@ private:
     int reply();
     void place(int square, int player);
     void clearGame();
+    void prepareTables();
+    // The limits of one of the searches of a step that searches several
+    // positions (parts in all, remaining of them still to go, this one
+    // included): an even share of what is left of the turn, and of the node cap.
+    ProLimits searchLimits(std::int64_t spentMs, int remaining, int parts) const;
+    ProResult searchFor(const std::vector<Stone>& stones, int side, const ProLimits& limits, ProProgress* sink);
 
     std::vector<Stone> game;                  // room for every square, reserved once
     std::array<std::int8_t, SQUARE_NB> owner; // -1 on an empty square
     std::int32_t timeLeft_ = DEFAULT_TIME_LEFT;
     std::int32_t timeoutTurn_ = DEFAULT_TIMEOUT_TURN;
     std::int32_t maxMemory_ = DEFAULT_MAX_MEMORY;
+    bool maxMemoryGiven = false;
+    std::int32_t timeoutMatch_ = 0;
+    std::int32_t maxNode_ = 0;
+    std::int32_t maxDepth_ = 0;
+    std::int32_t hashKib_ = 0;
+    const std::atomic<bool>* stopFlag = nullptr;
     std::unique_ptr<ProSearch> search;        // made before the first search
     std::size_t tablesAskedFor = 0;           // the size search was made or last resized with
     // The limits the tables were sized under: sizing again only when they

@@ -1,5 +1,6 @@
-// The command loop: reads one command word at a time, hands it to the brain and
-// writes the one reply line. Every command, its search included, finishes
+// The plain command loop (the exact brain's, and the words and lines both loops
+// share): reads one command word at a time, hands it to the brain and writes
+// the one reply line. Every command, its search included, finishes
 // before the next word is read. Whatever ends the loop (END, end of input, a
 // fatal protocol mismatch) returns 0: a manager reads nothing into our exit code.
 #include "protocol/command_loop.h"
@@ -11,6 +12,7 @@
 #include "board/types.h"
 #include "brain/brain.h"
 #include "learn/learn.h"
+#include "protocol/replies.h"
 #include "protocol/scanner.h"
 
 namespace kelmo {
@@ -35,33 +37,18 @@ enum Command {
 
 enum InfoKey { KEY_TIME_LEFT = 0, KEY_TIMEOUT_TURN = 1, KEY_MAX_MEMORY = 2 };
 
-constexpr std::int32_t SUPPORTED_SIZE = 20;
-
-const char* aboutLine(BrainIdentity identity) {
-    switch (identity) {
-    case BrainIdentity::Pro:
-        return "name=\"Kelmo Pro\", version=\"1.0\", author=\"Kelmo developers\"";
-    case BrainIdentity::Exact:
-        break;
-    }
-    return "name=\"Kelmo\", version=\"1.0\", author=\"Kelmo developers\"";
-}
-
 void writeLine(std::ostream& out, const std::string& line) {
     out << line << '\n' << std::flush;
 }
 
 void writeFatal(std::ostream& out) {
-    writeLine(out, "ERROR Fatal Error, Protocol Mismatch!");
+    writeLine(out, FATAL_LINE);
 }
 
 // The reply to a move request: "column,row", or an error line when the board
 // has no empty square left to answer with.
 void writeMove(std::ostream& out, int square) {
-    if (square < 0)
-        writeLine(out, "ERROR No empty square left to play!");
-    else
-        writeLine(out, std::to_string(columnOf(square)) + "," + std::to_string(rowOf(square)));
+    writeLine(out, moveLine(square));
 }
 
 // The progress lines of a brain that searches by iterations, written as each
@@ -133,6 +120,26 @@ bool handleInfo(InputScanner& scanner, Brain& brain) {
 
 } // namespace
 
+std::string sizeErrorLine() {
+    return "ERROR Unsupport size of board, supported size is " + std::to_string(SUPPORTED_SIZE) + "!";
+}
+
+const char* aboutLine(BrainIdentity identity) {
+    switch (identity) {
+    case BrainIdentity::Pro:
+        return "name=\"Kelmo Pro\", version=\"1.0\", author=\"Kelmo developers\"";
+    case BrainIdentity::Exact:
+        break;
+    }
+    return "name=\"Kelmo\", version=\"1.0\", author=\"Kelmo developers\"";
+}
+
+std::string moveLine(int square) {
+    if (square < 0)
+        return NO_MOVE_LINE;
+    return std::to_string(columnOf(square)) + "," + std::to_string(rowOf(square));
+}
+
 std::string progressLine(const ProIteration& iteration) {
     // Built by appending: a chain of string sums here trips a false overlap
     // warning in some compilers.
@@ -201,8 +208,7 @@ int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
                 break;
             }
             if (size != SUPPORTED_SIZE) {
-                writeLine(out, "ERROR Unsupport size of board, supported size is " +
-                                   std::to_string(SUPPORTED_SIZE) + "!");
+                writeLine(out, sizeErrorLine());
                 break;
             }
             brain.startGame();
@@ -222,7 +228,7 @@ int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
             // A rejected body leaves the game as it was: the process ends here.
             BoardBody body = readBoardBody(scanner);
             if (body.error != BodyError::NONE) {
-                writeLine(out, body.error == BodyError::BAD_LINE ? "ERROR Error while updating board!"
+                writeLine(out, body.error == BodyError::BAD_LINE ? BAD_BODY_LINE
                                                                  : "'DONE' or digit expected!");
                 fatal = true;
                 break;
@@ -241,7 +247,7 @@ int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
             break;
         }
         default:
-            writeLine(out, "ERROR Unknown Command!");
+            writeLine(out, UNKNOWN_LINE);
             break;
         }
         if (fatal) {

@@ -1,4 +1,5 @@
-// The protocol's command loop.
+// The protocol's command loops: the plain one both brains were built on, and
+// the pro brain's, which reads commands while it searches.
 #pragma once
 
 #include <istream>
@@ -8,6 +9,7 @@
 namespace kelmo {
 
 class Brain;
+class ProBrain;
 struct ProIteration;
 
 // Runs the loop on a brain the caller owns (either brain: the commands, replies
@@ -17,6 +19,14 @@ struct ProIteration;
 // A brain that searches by iterations has each finished one written as a
 // progress line before its move line.
 int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain);
+
+// The pro brain's loop: what the plain loop does, in the words GUIs use (any
+// case, START with two sizes, RESTART, TAKEBACK, the yx commands, SWAP2BOARD),
+// with each search run beside the reader, so that a stop, END or a new
+// position ends it at once. Every search request gets exactly one move line;
+// END, end of input or a fatal mismatch ends the loop (returns 0) once the
+// running search has answered.
+int runCommandLoop(std::istream& in, std::ostream& out, ProBrain& brain);
 
 // The progress line of one finished iteration: "MESSAGE depth D", then "eval E"
 // or "mate in N" (the brain forces five in N plies) or "mated in N" (the

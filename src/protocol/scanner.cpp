@@ -4,6 +4,7 @@
 // look-ahead of its own; nothing else may read the stream behind its back.
 #include "protocol/scanner.h"
 
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +18,33 @@ constexpr int OWNER_BRAIN = 1;
 constexpr int OWNER_OPPONENT = 2;
 
 bool onBoard(std::int32_t v) { return v >= 0 && v < BOARD_SIZE; }
+
+bool equalIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// Reads the rest of a line into text (at most limit characters are kept; the
+// rest of the line is still consumed), without its line feed.
+void readLineText(InputScanner& in, std::string& text, std::size_t limit) {
+    text.clear();
+    for (int c = in.get(); c != EOF && c != '\n'; c = in.get())
+        if (text.size() < limit)
+            text += static_cast<char>(c);
+}
+
+bool isDoneLine(const std::string& line) {
+    std::size_t first = 0, last = line.size();
+    while (first < last && isBlank(line[first]))
+        ++first;
+    while (last > first && isBlank(line[last - 1]))
+        --last;
+    return equalIgnoringCase(line.substr(first, last - first).c_str(), "DONE");
+}
+
+constexpr std::size_t BODY_LINE_LIMIT = 64;
 
 } // namespace
 
@@ -61,7 +89,7 @@ void InputScanner::skipBlanks() {
         get();
 }
 
-int InputScanner::readKeyword(const char* const* table, int count) {
+int InputScanner::readKeyword(const char* const* table, int count, bool ignoreCase) {
     skipBlanks();
     char word[MAX_KEYWORD_LENGTH + 1];
     int length = 0;
@@ -70,8 +98,10 @@ int InputScanner::readKeyword(const char* const* table, int count) {
         int c = get();
         if (c == EOF)
             return -1;  // a word cut off by the end of input is never a command
-        if (c == ' ' || c == '\n' || c == '\r')
+        if (c == ' ' || c == '\n' || c == '\r') {
+            terminator = c == ' ' ? ' ' : '\n';
             break;
+        }
         // An overlong word is still consumed to its end, so that its tail is not
         // taken for further commands; it just cannot match anything.
         if (length < MAX_KEYWORD_LENGTH)
@@ -83,9 +113,21 @@ int InputScanner::readKeyword(const char* const* table, int count) {
         return -1;
     word[length] = '\0';
     for (int i = 0; i < count; ++i)
-        if (std::strcmp(word, table[i]) == 0)
+        if (ignoreCase ? equalIgnoringCase(word, table[i]) : std::strcmp(word, table[i]) == 0)
             return i;
     return -1;
+}
+
+void InputScanner::skipRestOfLine() {
+    if (terminator != '\n')
+        skipLine();
+    terminator = '\n';
+}
+
+bool InputScanner::nextOnLineIsDigit() {
+    while (peek() == ' ' || peek() == '\t')
+        get();
+    return nextIsDigit();
 }
 
 bool InputScanner::readInt(std::int32_t& value) {
@@ -149,7 +191,7 @@ bool readColumnRow(InputScanner& in, std::int32_t& column, std::int32_t& row) {
            in.readInt(row) && onBoard(row);
 }
 
-BoardBody readBoardBody(InputScanner& in) {
+BoardBody readBoardBody(InputScanner& in, bool ignoreCase) {
     BoardBody body;
     // The owner each square was last given; a later line for a square replaces
     // the earlier one.
@@ -178,7 +220,7 @@ BoardBody readBoardBody(InputScanner& in) {
             break;
     }
     closing[length] = '\0';
-    if (std::strcmp(closing, "DONE") != 0) {
+    if (ignoreCase ? !equalIgnoringCase(closing, "DONE") : std::strcmp(closing, "DONE") != 0) {
         body.error = BodyError::NO_DONE;
         return body;
     }
@@ -186,6 +228,69 @@ BoardBody readBoardBody(InputScanner& in) {
         if (ownerOf[square] != OWNER_EMPTY)
             body.stones.push_back({square, ownerOf[square] == OWNER_BRAIN ? 1 : 0});
     return body;
+}
+
+MoveListBody readMoveList(InputScanner& in) {
+    MoveListBody body;
+    bool taken[SQUARE_NB] = {};
+    std::string line;
+    for (;;) {
+        if (in.atEnd()) {
+            body.error = BodyError::NO_DONE;
+            return body;
+        }
+        readLineText(in, line, BODY_LINE_LIMIT);
+        if (isDoneLine(line))
+            return body;
+        if (body.error != BodyError::NONE)
+            continue;
+        // "x,y" or "x,y,field": numbers of at most a few digits between the
+        // commas, blanks around them allowed.
+        int values[3] = {0, 0, 0};
+        int fields = 0;
+        bool ok = true;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', from);
+            const std::size_t to = comma == std::string::npos ? line.size() : comma;
+            std::size_t first = from, last = to;
+            while (first < last && isBlank(line[first]))
+                ++first;
+            while (last > first && isBlank(line[last - 1]))
+                --last;
+            if (fields == 3 || first == last || last - first > 3) {
+                ok = false;
+                break;
+            }
+            for (std::size_t i = first; i < last && ok; ++i)
+                if (line[i] < '0' || line[i] > '9')
+                    ok = false;
+                else
+                    values[fields] = values[fields] * 10 + (line[i] - '0');
+            ++fields;
+            if (!ok || comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        ok = ok && fields >= 2 && onBoard(values[0]) && onBoard(values[1]);
+        if (ok && taken[squareOf(values[0], values[1])])
+            ok = false;
+        if (!ok) {
+            body.error = BodyError::BAD_LINE;
+            continue;
+        }
+        taken[squareOf(values[0], values[1])] = true;
+        body.squares.push_back(squareOf(values[0], values[1]));
+    }
+}
+
+void skipBody(InputScanner& in) {
+    std::string line;
+    while (!in.atEnd()) {
+        readLineText(in, line, BODY_LINE_LIMIT);
+        if (isDoneLine(line))
+            return;
+    }
 }
 
 } // namespace kelmo

@@ -28,8 +28,17 @@ public:
     bool atEnd();
 
     // Index of the word read in table[0..count-1], or -1 (also at end of input,
-    // and for a word longer than the word buffer).
-    int readKeyword(const char* const* table, int count);
+    // and for a word longer than the word buffer). With ignoreCase, letters
+    // match in either case (the table in upper case).
+    int readKeyword(const char* const* table, int count, bool ignoreCase = false);
+    // The character that ended the last word readKeyword read: a blank, or a
+    // line feed when the word ended its line (then nothing of it is left).
+    int lastTerminator() const { return terminator; }
+    // Discards what is left of the line the last keyword stood on.
+    void skipRestOfLine();
+    // True if the line goes on, after spaces and tabs, with a decimal digit;
+    // the spaces and tabs are skipped, nothing else is.
+    bool nextOnLineIsDigit();
     // Skips blanks, reads a signed 32-bit decimal integer; false if none could be read.
     bool readInt(std::int32_t& value);
     // Skips blanks and reads one character; false at end of input.
@@ -49,6 +58,7 @@ private:
     std::istream& in;
     int lookahead = NO_LOOKAHEAD;
     bool endSeen = false;
+    int terminator = '\n';
 
     static constexpr int NO_LOOKAHEAD = -2;
 };
@@ -77,7 +87,22 @@ struct BoardBody {
 };
 
 // Reads a BOARD body up to and including its DONE line. On a rejected line the
-// rest of that line stays unread.
-BoardBody readBoardBody(InputScanner& in);
+// rest of that line stays unread. With ignoreCase the closing line may be
+// "done" in any case, as GUIs send it.
+BoardBody readBoardBody(InputScanner& in, bool ignoreCase = false);
+
+// The stones of a body that lists them in the order they were played ("x,y",
+// or "x,y,field" with the field ignored), up to and including a DONE line in
+// any case. A rejected body is read on to its DONE line all the same, so that
+// the commands after it are read as commands.
+struct MoveListBody {
+    BodyError error = BodyError::NONE;
+    std::vector<int> squares;  // each square at most once (a repeat is a BAD_LINE)
+};
+MoveListBody readMoveList(InputScanner& in);
+
+// Reads lines up to and including one that says DONE in any case (blanks
+// around it allowed), or to the end of input.
+void skipBody(InputScanner& in);
 
 } // namespace kelmo

@@ -27,6 +27,7 @@
 // would spoil the VCF from afar is not.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +123,10 @@ public:
         hasDeadline_ = true;
     }
     void clearDeadline() { hasDeadline_ = false; }
+    // A flag another thread may raise to end every search at once, as a spent
+    // budget does (null: none). Looked at on each call's first node and every
+    // 1024 nodes after, so a caller's loop of many small searches ends quickly too.
+    void setStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
 private:
     struct Entry {
@@ -173,11 +178,14 @@ private:
     std::uint64_t budget_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
 
-    // The budget or the deadline is spent; the clock is read every 1024 nodes.
+    // The budget or the deadline is spent, or a stop was asked for; the clock
+    // is read every 1024 nodes.
     bool outOfBudget() const {
         return nodes_ > budget_ ||
-               (hasDeadline_ && (nodes_ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline_);
+               (hasDeadline_ && (nodes_ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline_) ||
+               (stop_ && (nodes_ & 1023) == 1 && stop_->load(std::memory_order_relaxed));
     }
     // Counts a depth-first node and clears its line; false, with the search
     // marked aborted, once the budget or the deadline is spent.

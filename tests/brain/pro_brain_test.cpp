@@ -1,6 +1,8 @@
 // ProBrain: the limits and their resets, the turn budget and the table size
 // worked out from them, the game kept as stones through BOARD, TURN and BEGIN,
-// and self-play in which no reply ever lands on a stone.
+// self-play in which no reply ever lands on a stone, and what analysis GUIs
+// add: unlimited levels, the hash size as a memory limit, taking a stone back,
+// a position without a search, n-best lists and swap2 steps.
 #include "brain/pro_brain.h"
 #include "search/memory_use.h"
 
@@ -88,7 +90,8 @@ TEST_F(ProBrainTest, LimitsStartAtTheDefaultsAndEachCommandKeepsOrResetsThem) {
         brain.setTimeLeft(v);
         EXPECT_EQ(brain.timeLeft(), 0) << v;
     }
-    // BEGIN, TURN and BOARD keep the limits as INFO set them; START resets them.
+    // BEGIN, TURN, BOARD and START keep the limits as INFO set them (a GUI
+    // sends START before every search, its limits only once).
     brain.setTimeLeft(4321);
     brain.setTimeoutTurn(77);
     brain.setMaxMemory(0);
@@ -98,7 +101,7 @@ TEST_F(ProBrainTest, LimitsStartAtTheDefaultsAndEachCommandKeepsOrResetsThem) {
     ASSERT_GE(brain.setupBoard(body), 0);
     expectLimits(brain, 4321, 77, 0);
     brain.startGame();
-    expectLimits(brain, DEFAULT_TIME_LEFT, DEFAULT_TIMEOUT_TURN, DEFAULT_MAX_MEMORY);
+    expectLimits(brain, 4321, 77, 0);
     EXPECT_TRUE(brain.stones().empty());
     EXPECT_FALSE(errorLogExists());
 }
@@ -223,9 +226,9 @@ TEST_F(ProBrainTest, TablesAreMadeBeforeTheFirstSearchWithinTheLimitAndRemadeOnl
     EXPECT_LT(first, 98000000u);
     ASSERT_GE(brain.turn(9, 9), 0);
     EXPECT_EQ(brain.tableBytes(), first) << "same limits, same tables";
-    // START brings back the default limits; the next search works with them.
+    // The default limit again; the next search works with it.
     brain.startGame();
-    brain.nodeCap = NODE_CAP;
+    brain.setMaxMemory(DEFAULT_MAX_MEMORY);
     ASSERT_GE(brain.turn(9, 9), 0);
     EXPECT_LT(brain.tableBytes(), std::size_t{DEFAULT_MAX_MEMORY} * 98 / 100);
     // With no limit from the manager the budget is far above what a 3 s turn
@@ -426,6 +429,175 @@ TEST_F(ProBrainTest, SelfPlayNeverAnswersOnAStone) {
         playGame(first, second, g.opening);
     }
     EXPECT_FALSE(errorLogExists());
+}
+
+
+// ---- what analysis GUIs add ----
+
+TEST(ProUnlimitedTime, ANegativeTurnOrYixinBoardsPairOnly) {
+    const struct {
+        std::int32_t turn, match;
+        bool unlimited;
+    } cases[] = {
+        {-1, 0, true},          {-2147483647 - 1, 5, true}, {2000000, 100000000, true},
+        {2000000, 0, false},    {2000000, 99999999, false}, {1999999, 100000000, false},
+        {0, 0, false},          {0, 100000000, false},      {3000, 180000, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unlimitedTime(c.turn, c.match), c.unlimited) << c.turn << " " << c.match;
+}
+
+TEST_F(ProBrainTest, TheHashSizeIsTheMemoryLimitUntilMaxMemoryIsGiven) {
+    ProBrain brain;
+    EXPECT_EQ(brain.memoryLimit(), DEFAULT_MAX_MEMORY);
+    brain.setHashSize(65536);
+    EXPECT_EQ(brain.memoryLimit(), 65536 * 1024);
+    // Beyond what a byte count of 32 bits holds: the most it holds.
+    brain.setHashSize(1 << 22);
+    EXPECT_EQ(brain.memoryLimit(), 2147483647);
+    brain.setHashSize(0);
+    EXPECT_EQ(brain.memoryLimit(), DEFAULT_MAX_MEMORY);
+    brain.setHashSize(1024);
+    brain.setMaxMemory(50000000);
+    EXPECT_EQ(brain.memoryLimit(), 50000000);
+    brain.setHashSize(2048);
+    EXPECT_EQ(brain.memoryLimit(), 50000000) << "max_memory, once given, stays the limit";
+    // The tables are sized under it.
+    ProBrain small;
+    quick(small);
+    small.tableBytesCap = 0;
+    small.setTimeoutTurn(100000);
+    small.setHashSize(8 * 1024);
+    ASSERT_GE(small.turn(9, 9), 0);
+    EXPECT_LE(small.tableBytes(), std::size_t{8} * 1024 * 1024);
+}
+
+TEST_F(ProBrainTest, TakeBackRemovesOnlyAStoneThatStands) {
+    ProBrain brain;
+    quick(brain);
+    const std::vector<Stone> body = {{squareOf(10, 10), 0}, {squareOf(11, 11), 1}, {squareOf(9, 11), 0}};
+    brain.setPosition(body);
+    const struct {
+        int square;
+        bool taken;
+        std::size_t stonesAfter;
+    } steps[] = {
+        {squareOf(11, 11), true, 2},  // the brain's own
+        {squareOf(11, 11), false, 2}, // already gone
+        {squareOf(0, 0), false, 2},   // never there
+        {-1, false, 2},
+        {SQUARE_NB, false, 2},
+        {squareOf(10, 10), true, 1},  // not the newest: any stone that stands
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(brain.takeBack(step.square), step.taken) << step.square;
+        EXPECT_EQ(brain.stones().size(), step.stonesAfter) << step.square;
+        expectGameConsistent(brain);
+    }
+    EXPECT_EQ(ownerOf(brain, squareOf(9, 11)), 0);
+    // The square taken back is playable again.
+    ASSERT_GE(brain.turn(10, 10), 0);
+    EXPECT_EQ(ownerOf(brain, squareOf(10, 10)), 0);
+}
+
+TEST_F(ProBrainTest, APositionIsSetWithoutASearch) {
+    ProBrain brain;
+    quick(brain);
+    const std::vector<Stone> body = {{squareOf(3, 3), 1}, {squareOf(4, 4), 0}, {squareOf(3, 3), 0}};
+    brain.setPosition(body);
+    EXPECT_EQ(brain.tableBytes(), 0u) << "no search, so no tables yet";
+    ASSERT_EQ(brain.stones().size(), 2u);
+    EXPECT_EQ(ownerOf(brain, squareOf(3, 3)), 1) << "the first stone for a square counts, as in setupBoard";
+    expectGameConsistent(brain);
+}
+
+// The n best moves: distinct empty squares, best first by their scores, the
+// first played; a five to make leads the list as a mate in one.
+TEST_F(ProBrainTest, AnNBestListRanksDistinctEmptySquaresAndPlaysTheFirst) {
+    const struct {
+        const char* what;
+        std::vector<Stone> stones;
+        int n;
+        int first;  // -1: any
+    } cases[] = {
+        {"empty board", {}, 2, -1},
+        {"quiet", {{squareOf(10, 10), 0}, {squareOf(11, 11), 1}, {squareOf(9, 11), 0}}, 3, -1},
+        {"five to make",
+         {{squareOf(5, 5), 1}, {squareOf(6, 5), 1}, {squareOf(7, 5), 1}, {squareOf(8, 5), 1}, {squareOf(5, 9), 0},
+          {squareOf(6, 9), 0}, {squareOf(12, 12), 0}, {squareOf(13, 12), 0}},
+         3, squareOf(9, 5)},
+    };
+    for (const auto& c : cases) {
+        ProBrain brain;
+        quick(brain);
+        brain.setPosition(c.stones);
+        std::vector<RankedMove> ranked;
+        const int move = brain.nbest(c.n, ranked);
+        ASSERT_EQ(ranked.size(), static_cast<std::size_t>(c.n)) << c.what;
+        EXPECT_EQ(move, ranked.front().square) << c.what;
+        if (c.first >= 0) {
+            EXPECT_EQ(move, c.first) << c.what;
+            EXPECT_EQ(ranked.front().mateIn, 1) << c.what;
+        }
+        std::set<int> seen;
+        for (std::size_t i = 0; i < ranked.size(); ++i) {
+            const RankedMove& r = ranked[i];
+            EXPECT_TRUE(seen.insert(r.square).second) << c.what << ": listed twice";
+            for (const Stone& s : c.stones)
+                EXPECT_NE(r.square, s.square) << c.what << ": on a stone";
+            ASSERT_GE(r.pvLength, 1) << c.what;
+            EXPECT_EQ(r.pv[0], r.square) << c.what;
+            if (i > 0) {
+                EXPECT_GE(ranked[i - 1].score, r.score) << c.what;
+            }
+        }
+        EXPECT_EQ(brain.stones().size(), c.stones.size() + 1) << c.what;
+        EXPECT_EQ(ownerOf(brain, move), 1) << c.what;
+        expectGameConsistent(brain);
+    }
+}
+
+// Each swap2 step gets an answer of its kind, on empty squares.
+TEST_F(ProBrainTest, ASwap2StepGetsAnAnswerOfItsKind) {
+    const struct {
+        std::vector<int> moves;
+        bool swapAllowed;
+        int least, most;
+    } cases[] = {
+        {{}, false, 3, 3},
+        {{squareOf(10, 10), squareOf(11, 9), squareOf(12, 12)}, true, 1, 2},
+        {{squareOf(10, 10), squareOf(11, 10), squareOf(10, 11), squareOf(12, 10), squareOf(9, 12)}, true, 1, 1},
+        // Black far ahead: four in a row against a lone white stone.
+        {{squareOf(5, 5), squareOf(15, 15), squareOf(6, 5), squareOf(15, 3), squareOf(7, 5)}, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        ProBrain brain;
+        quick(brain);
+        const Swap2Answer answer = brain.swap2(c.moves);
+        if (answer.swap) {
+            EXPECT_TRUE(c.swapAllowed) << c.moves.size();
+            continue;
+        }
+        ASSERT_GE(answer.count, c.least) << c.moves.size();
+        ASSERT_LE(answer.count, c.most) << c.moves.size();
+        std::set<int> taken(c.moves.begin(), c.moves.end());
+        for (int i = 0; i < answer.count; ++i) {
+            EXPECT_GE(answer.squares[i], 0);
+            EXPECT_LT(answer.squares[i], SQUARE_NB);
+            EXPECT_TRUE(taken.insert(answer.squares[i]).second) << "a placed stone on a stone";
+        }
+        EXPECT_EQ(brain.stones().size(), c.moves.size() + static_cast<std::size_t>(answer.count));
+        expectGameConsistent(brain);
+    }
+}
+
+// Three black stones in a row, open at both ends, with white's one stone far
+// off: white to move is lost, so the second player takes black.
+TEST_F(ProBrainTest, Swap2TakesTheSideThatIsWinning) {
+    ProBrain brain;
+    quick(brain);
+    const std::vector<int> moves = {squareOf(8, 10), squareOf(2, 2), squareOf(9, 10), squareOf(17, 2), squareOf(10, 10)};
+    EXPECT_TRUE(brain.swap2(moves).swap);
 }
 
 } // namespace

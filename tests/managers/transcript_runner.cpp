@@ -14,9 +14,14 @@
 //   # ...               comment
 //   @eol lf|crlf        line end of the lines sent from here on (lf at first)
 //   @reply_timeout MS   safety limit per reply, so that a hang fails (30000 at first)
-//   > TEXT              send TEXT ("TURN ?" lets the runner pick the square)
+//   > TEXT              send TEXT ("TURN ?" lets the runner pick the square;
+//                       "TAKEBACK $brain" and "TAKEBACK $opponent" name the
+//                       last stone of that side, which the runner takes off too)
 //   < TEXT              expect exactly TEXT
 //   < move              expect a legal move, then play it for the brain
+//   < swap2             expect the answer to the SWAP2BOARD sent last: three
+//                       moves for no stone, SWAP or one or two moves for three,
+//                       SWAP or one move for five, each on an empty square
 //   < prefix TEXT       expect a line that begins with TEXT
 //                       (a TEXT that is itself a MESSAGE or DEBUG line is read
 //                       as the next line, nothing skipped)
@@ -41,13 +46,14 @@ constexpr int EMPTY = 0, BRAIN = 1, OPPONENT = 2;
 struct Board {
     std::array<int, SIZE * SIZE> cells{};
     int lastBrain = -1;
+    int lastOpponent = -1;
     void clear() {
         cells.fill(EMPTY);
         lastBrain = -1;
+        lastOpponent = -1;
     }
 };
 
-// "x,y" with both in 0..19, plain decimal without sign, blanks or leading zeros.
 bool parseMove(const std::string& text, int& x, int& y) {
     std::size_t comma = text.find(',');
     if (comma == std::string::npos)
@@ -66,6 +72,21 @@ bool parseMove(const std::string& text, int& x, int& y) {
     return number(text.substr(0, comma), x) && number(text.substr(comma + 1), y);
 }
 
+// The space-separated moves of one line, each "x,y"; false if any is not one.
+bool parseMoves(const std::string& text, std::vector<int>& squares) {
+    std::istringstream words(text);
+    std::string word;
+    squares.clear();
+    while (words >> word) {
+        int x, y;
+        if (!parseMove(word, x, y))
+            return false;
+        squares.push_back(y * SIZE + x);
+    }
+    return !squares.empty() && text.find("  ") == std::string::npos && text.front() != ' ' && text.back() != ' ';
+}
+
+// "x,y" with both in 0..19, plain decimal without sign, blanks or leading zeros.
 // The opponent's automatic move: the empty square closest to the brain's last
 // stone (the centre before it has one), ties broken by square order.
 int chooseOpponentSquare(const Board& board) {
@@ -128,6 +149,9 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
     std::string eol = "\n";
     int replyTimeout = 30000;
     bool inBoardBody = false;
+    bool bodyAsksMove = true;   // a BOARD body asks for a move at its DONE, a yxboard body does not
+    bool inSwap2Body = false;
+    int swap2Stones = -1;       // stones of the last SWAP2BOARD, -1 before any
     bool moveAsked = false;
     double sentAt = 0;
     std::string line;
@@ -148,11 +172,23 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
             std::string word;
             words >> word;
             const std::string keyword = upper(word);
-            if (inBoardBody) {
+            if (inSwap2Body) {
                 int x, y;
-                if (text == "DONE") {
+                if (keyword == "DONE") {
+                    inSwap2Body = false;
+                } else if (!parseMove(text.substr(0, text.find(',', text.find(',') + 1)), x, y) ||
+                           board.cells[y * SIZE + x] != EMPTY) {
+                    fail(lineNo, "bad SWAP2BOARD body line in the transcript");
+                    break;
+                } else {
+                    board.cells[y * SIZE + x] = OPPONENT;
+                    ++swap2Stones;
+                }
+            } else if (inBoardBody) {
+                int x, y;
+                if (keyword == "DONE") {
                     inBoardBody = false;
-                    moveAsked = true;
+                    moveAsked = bodyAsksMove;
                 } else {
                     std::size_t last = text.rfind(',');
                     if (last == std::string::npos || !parseMove(text.substr(0, last), x, y)) {
@@ -163,11 +199,37 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                     board.cells[y * SIZE + x] = owner == 1 ? BRAIN : owner == 2 ? OPPONENT : EMPTY;
                 }
             } else if (keyword == "START" || keyword == "BEGIN") {
+                // A move still due (a search that START stops) is still due.
                 board.clear();
-                moveAsked = keyword == "BEGIN";
-            } else if (keyword == "BOARD") {
+                moveAsked = moveAsked || keyword == "BEGIN";
+            } else if (keyword == "BOARD" || keyword == "YXBOARD") {
                 board.clear();
                 inBoardBody = true;
+                bodyAsksMove = keyword == "BOARD";
+            } else if (keyword == "RESTART") {
+                board.clear();
+            } else if (keyword == "SWAP2BOARD") {
+                board.clear();
+                inSwap2Body = true;
+                swap2Stones = 0;
+            } else if (keyword == "YXNBEST") {
+                moveAsked = true;
+            } else if (keyword == "TAKEBACK") {
+                std::string where;
+                words >> where;
+                int x, y, square = -1;
+                if (where == "$brain")
+                    square = board.lastBrain;
+                else if (where == "$opponent")
+                    square = board.lastOpponent;
+                else if (parseMove(where, x, y))
+                    square = y * SIZE + x;
+                if (square < 0) {
+                    fail(lineNo, "bad TAKEBACK in the transcript");
+                    break;
+                }
+                text = word + " " + std::to_string(square % SIZE) + "," + std::to_string(square / SIZE);
+                board.cells[square] = EMPTY;
             } else if (keyword == "TURN" || keyword == "PLAY") {
                 std::string where;
                 words >> where;
@@ -186,6 +248,7 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                     break;
                 }
                 board.cells[y * SIZE + x] = OPPONENT;
+                board.lastOpponent = y * SIZE + x;
                 moveAsked = true;
             } else if (keyword == "INFO") {
                 std::string key;
@@ -227,6 +290,25 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                     result.slowestMs = std::max(result.slowestMs, took);
                 }
                 moveAsked = false;
+            } else if (expected == "swap2") {
+                std::vector<int> squares;
+                const bool swap = upper(reply) == "SWAP";
+                const std::size_t most = swap2Stones == 0 ? 3 : swap2Stones == 3 ? 2 : 1;
+                const std::size_t least = swap2Stones == 0 ? 3 : 1;
+                if (swap2Stones < 0)
+                    fail(lineNo, "transcript error: a swap2 answer expected where none was asked");
+                else if (swap && swap2Stones == 0)
+                    fail(lineNo, "SWAP where stones were to be placed");
+                else if (!swap && (!parseMoves(reply, squares) || squares.size() < least || squares.size() > most))
+                    fail(lineNo, "not a swap2 answer for " + std::to_string(swap2Stones) + " stones: \"" + reply + "\"");
+                for (int square : squares) {
+                    if (board.cells[square] != EMPTY) {
+                        fail(lineNo, "swap2 stone on a taken square: " + reply);
+                        break;
+                    }
+                    board.cells[square] = BRAIN;
+                }
+                swap2Stones = -1;
             } else if (prefix) {
                 if (reply.rfind(expected.substr(7), 0) != 0)
                     fail(lineNo, "expected a line beginning \"" + expected.substr(7) + "\", got \"" + reply + "\"");

@@ -3,7 +3,9 @@
 // ends, and seeded random and mutated command streams checked against a small
 // model of the protocol. Replies that only the exact brain's opening rules fix
 // are any move for the pro brain, and its progress lines are checked for their
-// place (right before a move line) and set aside.
+// place (right before a move line) and set aside. Where the pro brain's loop
+// speaks the GUIs' dialect (words in any case, START keeping the limits, no
+// line at the end of input, its own commands), its cases say so.
 #include "protocol/command_loop.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,10 @@ struct Under<KBrain> {
                rootPosition.moveCount == brain.board->moveCount;
     }
     static const std::string& about() { return ABOUT_LINE; }
+    static constexpr bool pro = false;
+    static const std::string& doneError() { return DONE_ERROR; }
+    // What the loop writes when the input ends without END.
+    static std::vector<std::string> atEnd() { return {UNKNOWN}; }
 };
 
 template <>
@@ -136,10 +142,15 @@ struct Under<ProBrain> {
         return true;
     }
     static const std::string& about() { return PRO_ABOUT_LINE; }
+    static constexpr bool pro = true;
+    static const std::string& doneError() { return PRO_DONE_ERROR; }
+    static std::vector<std::string> atEnd() { return {}; }
 };
 
 bool isProgressLine(const std::string& line) {
-    static const std::regex progress("MESSAGE depth \\d+ (eval -?\\d+|mate in \\d+|mated in \\d+) nodes \\d+ nps \\d+ pv"
+    // An iteration's line, or one of an n-best list's.
+    static const std::regex progress("MESSAGE (depth \\d+ (eval -?\\d+|mate in \\d+|mated in \\d+) nodes \\d+ nps \\d+|"
+                                     "nbest \\d+ depth \\d+ (eval -?\\d+|mate in \\d+|mated in \\d+)) pv"
                                      "( (0|[1-9]\\d?),(0|[1-9]\\d?))*");
     return std::regex_match(line, progress);
 }
@@ -207,6 +218,14 @@ public:
 };
 TYPED_TEST_SUITE(CommandLoopTest, Brains, BrainNames);
 
+// Which brain a case is for, where the two loops part.
+enum class For { Both, Exact, Pro };
+
+template <class B>
+bool caseIsFor(For who) {
+    return who == For::Both || (who == For::Pro) == Under<B>::pro;
+}
+
 // ---- limits ----
 
 TYPED_TEST(CommandLoopTest, InfoStartAndBoardSetTheLimitsAsTheyShould) {
@@ -214,6 +233,7 @@ TYPED_TEST(CommandLoopTest, InfoStartAndBoardSetTheLimitsAsTheyShould) {
         const char* input;
         std::vector<std::string> output;  // "*" stands for a move line
         std::int32_t timeLeft, timeoutTurn, maxMemory;
+        For who = For::Both;
     };
     const std::vector<Case> cases = {
         {"END\n", {}, 180000, 3000, 80000000},
@@ -221,26 +241,43 @@ TYPED_TEST(CommandLoopTest, InfoStartAndBoardSetTheLimitsAsTheyShould) {
         {"info time_left 0\ninfo timeout_turn 0\ninfo max_memory 2147483647\nend\n", {}, 0, 0, 2147483647},
         {"INFO time_left -5\nEND\n", {}, 0, 3000, 80000000},
         {"INFO time_left -2147483648\nEND\n", {}, 0, 3000, 80000000},
-        {"INFO timeout_turn 5\nINFO time_left 9\nSTART 20\nEND\n", {"OK"}, 180000, 3000, 80000000},
+        {"INFO timeout_turn 5\nINFO time_left 9\nSTART 20\nEND\n", {"OK"}, 180000, 3000, 80000000, For::Exact},
+        // A GUI sends START before every search and its limits only once.
+        {"INFO timeout_turn 5\nINFO time_left 9\nSTART 20\nEND\n", {"OK"}, 9, 5, 80000000, For::Pro},
+        {"INFO timeout_turn 5\nINFO time_left 9\nstart 20 20\nRESTART\nEND\n", {"OK", "OK"}, 9, 5, 80000000,
+         For::Pro},
+        {"INFO timeout_turn 5\nstart 20 19\nRECTSTART 20,20\nEND\n", {SIZE_ERROR, RECT_ERROR}, 180000, 5, 80000000,
+         For::Pro},
         {"INFO timeout_turn 5\nSTART 15\nEND\n", {SIZE_ERROR}, 180000, 5, 80000000},
         {"INFO timeout_turn 0\nINFO time_left 777\nINFO max_memory 5000000\nBOARD\n10,10,2\nDONE\nEND\n",
          {"*"}, 777, 0, 5000000},
         {"INFO timeout_turn 0\nINFO time_left 777\nBEGIN\nTURN 11,10\nEND\n", {"10,10", "*"}, 777, 0, 80000000},
-        {"INFO timeout_turn -1\nEND\n", {FATAL}, 180000, 3000, 80000000},
+        {"INFO timeout_turn -1\nEND\n", {FATAL}, 180000, 3000, 80000000, For::Exact},
+        // An unlimited level, as analysis GUIs set it.
+        {"INFO timeout_turn -1\nEND\n", {}, 180000, -1, 80000000, For::Pro},
+        {"INFO max_node -1\ninfo MAX_DEPTH -5\nINFO hash_size 1024\nINFO timeout_turn 7\nEND\n", {}, 180000, 7,
+         80000000, For::Pro},
         {"INFO max_memory -1\nEND\n", {FATAL}, 180000, 3000, 80000000},
         {"INFO timeout_turn 99999999999\nEND\n", {}, 180000, 2147483647, 80000000},
         {"INFO max_memory 4294967296\nEND\n", {}, 180000, 3000, 2147483647},
         {"INFO time_left abc\nEND\n", {FATAL}, 180000, 3000, 80000000},
-        {"INFO timeout_turn\n7\nEND\n", {}, 180000, 7, 80000000},
+        {"INFO timeout_turn\n7\nEND\n", {}, 180000, 7, 80000000, For::Exact},
+        // A key alone on its line sets nothing; the next line is a command.
+        {"INFO timeout_turn\n7\nEND\n", {UNKNOWN}, 180000, 3000, 80000000, For::Pro},
         {"INFO game_type 1\nINFO timeout_turn 9\nEND\n", {}, 180000, 9, 80000000},
-        {"INFO Time_left 5\nINFO timeout_turn 9\nEND\n", {}, 180000, 9, 80000000},
+        {"INFO Time_left 5\nINFO timeout_turn 9\nEND\n", {}, 180000, 9, 80000000, For::Exact},
+        {"INFO Time_left 5\nINFO TIMEOUT_TURN 9\nEND\n", {}, 5, 9, 80000000, For::Pro},
         // A key that ends its line takes the line end as its terminator: the
         // whole next line goes with it.
-        {"INFO rule\nINFO timeout_turn 9\nINFO time_left 8\nEND\n", {}, 8, 3000, 80000000},
+        {"INFO rule\nINFO timeout_turn 9\nINFO time_left 8\nEND\n", {}, 8, 3000, 80000000, For::Exact},
+        {"INFO rule\nINFO timeout_turn 9\nINFO time_left 8\nEND\n", {}, 8, 9, 80000000, For::Pro},
         {"INFO folder C:\\some where\\\nINFO max_memory 1\nEND\n", {}, 180000, 3000, 1},
-        {"INFO\ttime_left 5\nEND\n", {UNKNOWN, UNKNOWN}, 180000, 3000, 80000000},
+        {"INFO\ttime_left 5\nEND\n", {UNKNOWN, UNKNOWN}, 180000, 3000, 80000000, For::Exact},
+        {"INFO\ttime_left 5\nEND\n", {UNKNOWN}, 180000, 3000, 80000000, For::Pro},
     };
     for (const auto& c : cases) {
+        if (!caseIsFor<TypeParam>(c.who))
+            continue;
         TypeParam brain;
         Under<TypeParam>::quick(brain, 1);
         RunResult r = runOn(brain, c.input);
@@ -286,7 +323,7 @@ TYPED_TEST(CommandLoopTest, MoveCommandsLeaveTheGameTheyDescribe) {
         {"BOARD\nDONE\nEND\n", {"10,10"}, 1},
         // A rejected body leaves the game as it stood.
         {"TURN 5,5\nBOARD\n1,1,1\n1,1,3\nDONE\nEND\n", {fixed("4,6"), BODY_ERROR, FATAL}, 2},
-        {"TURN 5,5\nBOARD\n1,1,1\nDONE.\nEND\n", {fixed("4,6"), DONE_ERROR, FATAL}, 2},
+        {"TURN 5,5\nBOARD\n1,1,1\nDONE.\nEND\n", {fixed("4,6"), Under<TypeParam>::doneError(), FATAL}, 2},
     };
     for (const auto& c : cases) {
         if (c.exactOnly && !std::is_same_v<TypeParam, KBrain>)
@@ -311,19 +348,26 @@ TYPED_TEST(CommandLoopTest, MoveCommandsLeaveTheGameTheyDescribe) {
     EXPECT_TRUE(this->directoryEmpty());
 }
 
+// The exact brain answers the end of input as an unknown command; the pro
+// brain, which a GUI may leave at any moment, just ends.
 TYPED_TEST(CommandLoopTest, EndOfInputWithoutEndGivesOneUnknownCommand) {
     const std::string about = Under<TypeParam>::about();
+    const std::vector<std::string> atEnd = Under<TypeParam>::atEnd();
+    auto then = [&](std::vector<std::string> lines) {
+        lines.insert(lines.end(), atEnd.begin(), atEnd.end());
+        return lines;
+    };
     const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
-        {"", {UNKNOWN}},
-        {"\n\n  ", {UNKNOWN}},
-        {"ABOUT\n", {about, UNKNOWN}},
-        {"ABOUT", {UNKNOWN}},
-        {"END", {UNKNOWN}},
-        {"ABOUT\nEND", {about, UNKNOWN}},
-        {"ABOUT\r\n", {about, UNKNOWN}},
+        {"", then({})},
+        {"\n\n  ", then({})},
+        {"ABOUT\n", then({about})},
+        {"ABOUT", then({})},
+        {"END", then({})},
+        {"ABOUT\nEND", then({about})},
+        {"ABOUT\r\n", then({about})},
         {"END\nABOUT\n", {}},
         {"END \n", {}},
-        {"START", {UNKNOWN}},
+        {"START", then({})},
         {"START\n", {FATAL}},
     };
     for (const auto& [input, output] : cases) {
@@ -368,7 +412,9 @@ TYPED_TEST(CommandLoopTest, FullBoardIsAnsweredWithAnErrorLineAndTheLoopGoesOn) 
 // ---- seeded random sessions checked against a model ----
 
 enum class Kind { Start, StartBadSize, StartFatal, InfoOk, InfoFatal, InfoSkipNextLine, Begin, Move, Board,
-                  About, Unknown, End };
+                  About, Unknown, End,
+                  // the pro brain's own commands
+                  Restart, Takeback, Stop, Forbid, IgnoredBody, YxBoard, NBest };
 
 struct Command {
     Command(Kind kind, std::string text) : kind(kind), text(std::move(text)) {}
@@ -381,7 +427,9 @@ struct Command {
 
 class SessionGenerator {
 public:
-    explicit SessionGenerator(unsigned seed) : rng(seed) {}
+    // With pro, the pro brain's dialect: its own commands among the others,
+    // and unknown words that are unknown in any case.
+    SessionGenerator(unsigned seed, bool pro) : rng(seed), pro(pro) {}
 
     std::vector<Command> session() {
         std::vector<Command> cmds;
@@ -401,6 +449,7 @@ public:
 
 private:
     std::mt19937 rng;
+    bool pro;
 
     std::string upperOrLower(const char* upper, const char* lower) { return pick(0, 1) ? upper : lower; }
 
@@ -411,14 +460,66 @@ private:
         return pick(5, 14);  // mostly near the stones, so occupied squares come up
     }
 
+    Command board(Kind kind, const char* upper, const char* lower) {
+        Command c{kind, upperOrLower(upper, lower) + "\n"};
+        int stones = pick(0, 12);
+        for (int i = 0; i < stones; ++i) {
+            int x = pick(3, 16), y = pick(3, 16), w = pick(0, 9) ? pick(1, 2) : 0;
+            c.body.push_back({squareOf(x, y), w});
+            c.text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "\n";
+        }
+        switch (pick(0, 9)) {
+        case 0:
+            c.text += "3,3,3\nDONE\n";
+            c.bodyValid = false;
+            break;
+        case 1:
+            c.text += "DONE!\n";
+            c.bodyValid = false;
+            break;
+        default:
+            c.text += pro ? upperOrLower("DONE\n", "done\n") : "DONE\n";
+        }
+        return c;
+    }
+
+    Command proCommand() {
+        switch (pick(0, 6)) {
+        case 0:
+            return {Kind::Restart, upperOrLower("RESTART", "restart") + "\n"};
+        case 1: {
+            Command c{Kind::Takeback, ""};
+            c.x = coordinate();
+            c.y = coordinate();
+            c.text = "TAKEBACK " + std::to_string(c.x) + "," + std::to_string(c.y) + "\n";
+            return c;
+        }
+        case 2:
+            return {Kind::Stop, upperOrLower("YXSTOP", "stop") + "\n"};
+        case 3:
+            return {Kind::Forbid, "yxshowforbid\n"};
+        case 4:
+            return {Kind::IgnoredBody, "yxquerydatabaseall\n3,3\n4,4\ndone\n"};
+        case 5:
+            return board(Kind::YxBoard, "YXBOARD", "yxboard");
+        default:
+            return {Kind::NBest, "yxnbest " + std::to_string(pick(1, 3)) + "\n"};
+        }
+    }
+
     Command command() {
-        switch (pick(0, 15)) {
+        const int choice = pick(0, pro ? 18 : 15);
+        if (choice > 15)
+            return proCommand();
+        switch (choice) {
         case 0:
             return {Kind::Start, upperOrLower("START", "start") + (pick(0, 3) ? " 20\n" : "\n20\n")};
         case 1: {
             int size = pick(0, 40);
             if (size == 20)
                 size = 15;
+            if (pro && pick(0, 1))
+                return {Kind::StartBadSize, "start 20 " + std::to_string(size) + "\n"};
             return {Kind::StartBadSize, "START " + std::to_string(size) + "\n"};
         }
         case 2: {
@@ -430,12 +531,13 @@ private:
             const char* keys[] = {"time_left", "timeout_turn", "max_memory"};
             int key = pick(0, 2);
             int value = pick(0, 4) ? pick(0, 100000) : -pick(1, 100);
-            Kind kind = value < 0 && key != 0 ? Kind::InfoFatal : Kind::InfoOk;
+            // A negative timeout_turn is the pro brain's unlimited level.
+            Kind kind = value < 0 && key != 0 && !(pro && key == 1) ? Kind::InfoFatal : Kind::InfoOk;
             return {kind, upperOrLower("INFO ", "info ") + keys[key] + " " + std::to_string(value) + "\n"};
         }
         case 5: {
             if (pick(0, 2) == 0)
-                return {Kind::InfoSkipNextLine, "INFO rule\n"};
+                return {pro ? Kind::InfoOk : Kind::InfoSkipNextLine, "INFO rule\n"};
             return {Kind::InfoOk, "INFO game_type " + std::to_string(pick(0, 3)) + "\n"};
         }
         case 6:
@@ -454,31 +556,15 @@ private:
             return c;
         }
         case 11:
-        case 12: {
-            Command c{Kind::Board, upperOrLower("BOARD", "board") + "\n"};
-            int stones = pick(0, 12);
-            for (int i = 0; i < stones; ++i) {
-                int x = pick(3, 16), y = pick(3, 16), w = pick(0, 9) ? pick(1, 2) : 0;
-                c.body.push_back({squareOf(x, y), w});
-                c.text += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "\n";
-            }
-            switch (pick(0, 9)) {
-            case 0:
-                c.text += "3,3,3\nDONE\n";
-                c.bodyValid = false;
-                break;
-            case 1:
-                c.text += "DONE!\n";
-                c.bodyValid = false;
-                break;
-            default:
-                c.text += "DONE\n";
-            }
-            return c;
-        }
+        case 12:
+            return board(Kind::Board, "BOARD", "board");
         case 13:
             return {Kind::About, upperOrLower("ABOUT", "about") + "\n"};
         default: {
+            if (pro) {
+                const char* words[] = {"Turnx", "ABOUTX", "hello", "START\t20", "yxswap2step1"};
+                return {Kind::Unknown, std::string(words[pick(0, 4)]) + "\n"};
+            }
             const char* words[] = {"Turn", "Begin", "ABOUTX", "hello", "START\t20", "RESTART", "SWAP2BOARD"};
             return {Kind::Unknown, std::string(words[pick(0, 6)]) + "\n"};
         }
@@ -488,7 +574,7 @@ private:
 
 // Walks the commands and the output together; returns "" or the first mismatch.
 std::string checkAgainstModel(const std::vector<Command>& cmds, const std::vector<std::string>& lines,
-                              const std::string& aboutLine) {
+                              const std::string& aboutLine, bool pro) {
     bool occupied[SQUARE_NB] = {};
     size_t at = 0;
     auto next = [&](std::string& line) {
@@ -566,17 +652,43 @@ std::string checkAgainstModel(const std::vector<Command>& cmds, const std::vecto
             break;
         }
         case Kind::Board:
+        case Kind::YxBoard:
             std::fill(std::begin(occupied), std::end(occupied), false);
             for (auto [sq, w] : c.body)
                 occupied[sq] = w != 0;
             if (!c.bodyValid) {
                 bool ownerError = c.text.find("3,3,3") != std::string::npos;
-                if (!(err = expectLine(ownerError ? BODY_ERROR : DONE_ERROR)).empty())
+                if (!(err = expectLine(ownerError ? BODY_ERROR : pro ? PRO_DONE_ERROR : DONE_ERROR)).empty())
                     return err;
                 if (!(err = expectLine(FATAL)).empty())
                     return err;
                 return finish();
             }
+            // yxboard sets the position without a search.
+            if (c.kind == Kind::Board)
+                err = expectMove();
+            break;
+        case Kind::Restart:
+            std::fill(std::begin(occupied), std::end(occupied), false);
+            err = expectLine("OK");
+            break;
+        case Kind::Takeback:
+            if (c.x < 0 || c.x >= BOARD_SIZE || c.y < 0 || c.y >= BOARD_SIZE) {
+                err = expectLine(TAKEBACK_OFF_BOARD);
+            } else if (!occupied[squareOf(c.x, c.y)]) {
+                err = expectLine("ERROR No stone to take back at " + std::to_string(c.x) + "," + std::to_string(c.y));
+            } else {
+                occupied[squareOf(c.x, c.y)] = false;
+                err = expectLine("OK");
+            }
+            break;
+        case Kind::Stop:
+        case Kind::IgnoredBody:
+            break;
+        case Kind::Forbid:
+            err = expectLine(NO_FORBIDDEN);
+            break;
+        case Kind::NBest:
             err = expectMove();
             break;
         case Kind::About:
@@ -591,13 +703,16 @@ std::string checkAgainstModel(const std::vector<Command>& cmds, const std::vecto
         if (!err.empty())
             return err;
     }
-    // The input ended without END.
+    // The input ended without END: the exact brain reads that as an unknown
+    // command, the pro brain just ends.
+    if (pro)
+        return finish();
     std::string err = expectLine(UNKNOWN);
     return err.empty() ? finish() : err;
 }
 
 TYPED_TEST(CommandLoopTest, RandomSessionsFollowTheProtocolModel) {
-    SessionGenerator gen(20240611u);
+    SessionGenerator gen(20240611u, Under<TypeParam>::pro);
     for (int run = 0; run < Under<TypeParam>::randomSessions; ++run) {
         std::vector<Command> cmds = gen.session();
         std::string text;
@@ -610,7 +725,7 @@ TYPED_TEST(CommandLoopTest, RandomSessionsFollowTheProtocolModel) {
         RunResult r = runOn(brain, text);
         ASSERT_EQ(r.exitCode, 0);
         ASSERT_TRUE(r.progressInPlace) << "run " << run;
-        std::string mismatch = checkAgainstModel(cmds, r.lines, Under<TypeParam>::about());
+        std::string mismatch = checkAgainstModel(cmds, r.lines, Under<TypeParam>::about(), Under<TypeParam>::pro);
         ASSERT_EQ(mismatch, "") << "run " << run << " input:\n" << text;
         ASSERT_TRUE(r.everyMoveStood) << "run " << run << " input:\n" << text;
         ASSERT_EQ(r.unterminated, "");
@@ -621,12 +736,21 @@ TYPED_TEST(CommandLoopTest, RandomSessionsFollowTheProtocolModel) {
 
 // ---- mutated streams: anything may come in, only protocol lines come out ----
 
-bool isProtocolLine(const std::string& line, const std::string& aboutLine) {
+// The exact brain's fixed set; for the pro brain, besides its replies, any
+// line that begins with a word a GUI reads as information or refusal.
+bool isProtocolLine(const std::string& line, const std::string& aboutLine, bool pro) {
     static const std::set<std::string> fixed = {"OK", UNKNOWN, FATAL, SIZE_ERROR, BODY_ERROR, DONE_ERROR,
                                                 NO_MOVE, "Unable to open directory"};
     int sq;
-    return fixed.count(line) || line == aboutLine || parseMove(line, sq) || line.rfind("Directory: ", 0) == 0 ||
-           line.rfind("Unable to open file ", 0) == 0;
+    if (line == aboutLine || parseMove(line, sq) || line.rfind("Directory: ", 0) == 0 ||
+        line.rfind("Unable to open file ", 0) == 0)
+        return true;
+    if (!pro)
+        return fixed.count(line) > 0;
+    for (const char* word : {"ERROR ", "MESSAGE ", "DEBUG ", "UNKNOWN ", "FORBID "})
+        if (line.rfind(word, 0) == 0)
+            return true;
+    return line == "OK" || line == "Unable to open directory";
 }
 
 std::string mutate(std::string text, SessionGenerator& gen) {
@@ -660,7 +784,7 @@ std::string mutate(std::string text, SessionGenerator& gen) {
 }
 
 TYPED_TEST(CommandLoopTest, MutatedStreamsEndCleanlyWithProtocolLinesOnly) {
-    SessionGenerator gen(7u);
+    SessionGenerator gen(7u, Under<TypeParam>::pro);
     for (int run = 0; run < Under<TypeParam>::mutatedSessions; ++run) {
         std::string text;
         for (const auto& c : gen.session())
@@ -676,12 +800,13 @@ TYPED_TEST(CommandLoopTest, MutatedStreamsEndCleanlyWithProtocolLinesOnly) {
         ASSERT_TRUE(r.progressInPlace) << "run " << run;
         for (size_t i = 0; i < r.lines.size(); ++i) {
             const std::string& line = r.lines[i];
-            ASSERT_TRUE(isProtocolLine(line, Under<TypeParam>::about())) << "run " << run << ": '" << line << "'";
+            ASSERT_TRUE(isProtocolLine(line, Under<TypeParam>::about(), Under<TypeParam>::pro))
+                << "run " << run << ": '" << line << "'";
             bool last = i + 1 == r.lines.size();
             if (line == FATAL) {
                 ASSERT_TRUE(last) << "run " << run << ": output after the fatal line";
             }
-            if (line == BODY_ERROR || line == DONE_ERROR) {
+            if (line == BODY_ERROR || line == Under<TypeParam>::doneError()) {
                 ASSERT_TRUE(!last && r.lines[i + 1] == FATAL) << "run " << run;
             }
         }

@@ -1,9 +1,10 @@
-// libFuzzer target for the command loop, built once over each brain (the pro
+// libFuzzer target for the command loops, built once over each brain (the pro
 // brain's with KELMO_FUZZ_PRO defined): any byte stream must end the loop with
-// code 0, with whole lines only, each one from the protocol's set (the pro
-// brain's progress lines among them), and with the brain's game still one
-// position (the exact brain's root and game board alike, the pro brain's stone
-// list and its empty squares alike).
+// code 0, with whole lines only, each one from the protocol's set (for the pro
+// brain, whose loop reads on while a search runs on its own thread: its
+// replies, and otherwise only lines a GUI reads as information or refusal),
+// and with the brain's game still one position (the exact brain's root and
+// game board alike, the pro brain's stone list and its empty squares alike).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,8 +47,21 @@ bool isProtocolLine(const std::string& line) {
         if (line == f)
             return true;
 #ifdef KELMO_FUZZ_PRO
-    if (line.rfind("MESSAGE depth ", 0) == 0)
+    for (const char* word : {"MESSAGE ", "ERROR ", "FORBID ", "DEBUG ", "UNKNOWN "})
+        if (line.rfind(word, 0) == 0)
+            return true;
+    // A swap2 answer: SWAP, or up to three moves.
+    if (line == "SWAP")
         return true;
+    std::size_t from = 0;
+    for (int moves = 1; moves <= 3; ++moves) {
+        const std::size_t space = line.find(' ', from);
+        if (!isMoveLine(line.substr(from, space == std::string::npos ? std::string::npos : space - from)))
+            break;
+        if (space == std::string::npos)
+            return true;
+        from = space + 1;
+    }
 #endif
     return isMoveLine(line) || line.rfind("Directory: ", 0) == 0 || line.rfind("Unable to open file ", 0) == 0;
 }

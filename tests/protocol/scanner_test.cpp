@@ -1,5 +1,5 @@
 // Input scanning: words, numbers, separators, the digit look-ahead, line
-// skipping, CR LF folding and the BOARD body reader.
+// skipping, CR LF folding, the BOARD body reader, and the pro loop's readers.
 #include "board/candidates.h"
 #include "protocol/scanner.h"
 
@@ -337,6 +337,116 @@ TEST(ReadBoard, ThreatsStandingInThePositionAreListedAtOnce) {
     EXPECT_EQ(std::vector<int>(list.squares, list.squares + list.count),
               std::vector<int>{squareOf(9, 5)});
     EXPECT_EQ(win.board->checkConsistency(), nullptr);
+}
+
+} // namespace
+} // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+// The pro loop's readers: words in either case, what is left of a keyword's
+// line, a number further along the same line, the ordered move list of
+// SWAP2BOARD and the bodies read to their done and dropped.
+TEST(ReadKeyword, IgnoringCaseMatchesAnyMixAndTellsHowTheWordEnded) {
+    const char* const upper[] = {"YXSTOP", "START", "END"};
+    const struct {
+        std::string input;
+        int expected;
+        int terminator;
+        std::string restOfLineLeft;  // after skipRestOfLine
+    } cases[] = {
+        {"yxstop\nEND\n", 0, '\n', "END\n"},
+        {"YxStOp now\nEND\n", 0, ' ', "END\n"},
+        {"start 20 20\nEND\n", 1, ' ', "END\n"},
+        {"eNd\r\nX\r\n", 2, '\n', "X\n"},
+        {"ends\nX\n", -1, '\n', "X\n"},
+        {"en\nX\n", -1, '\n', "X\n"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        InputScanner scanner(in);
+        EXPECT_EQ(scanner.readKeyword(upper, 3, true), c.expected) << c.input;
+        EXPECT_EQ(scanner.lastTerminator(), c.terminator) << c.input;
+        scanner.skipRestOfLine();
+        EXPECT_EQ(rest(scanner), c.restOfLineLeft) << c.input;
+    }
+    // Without ignoreCase the table's case is the only one.
+    std::istringstream in("yxstop\n");
+    InputScanner scanner(in);
+    EXPECT_EQ(scanner.readKeyword(upper, 3), -1);
+}
+
+TEST(NextOnLineIsDigit, SkipsSpacesAndTabsButNeverTheLineEnd) {
+    const struct {
+        std::string input;
+        bool digit;
+        std::string remaining;
+    } cases[] = {
+        {" 15\n", true, "15\n"}, {"\t \t7", true, "7"}, {"\n15\n", false, "\n15\n"},
+        {"  x 1\n", false, "x 1\n"}, {"", false, ""}, {"  \r\n3", false, "\n3"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        InputScanner scanner(in);
+        EXPECT_EQ(scanner.nextOnLineIsDigit(), c.digit) << '"' << c.input << '"';
+        EXPECT_EQ(rest(scanner), c.remaining) << '"' << c.input << '"';
+    }
+}
+
+TEST(ReadMoveList, TakesTwoOrThreeFieldsInOrderAndAlwaysReadsToDone) {
+    const struct {
+        const char* name;
+        std::string input;
+        BodyError error;
+        std::vector<int> squares;
+        std::string remaining;
+    } cases[] = {
+        {"empty", "DONE\nEND\n", BodyError::NONE, {}, "END\n"},
+        {"two fields in order", "10,10\n11,9\n12,12\ndone\nX", BodyError::NONE,
+         {squareOf(10, 10), squareOf(11, 9), squareOf(12, 12)}, "X"},
+        {"field ignored, blanks around", " 3 , 4 ,1\n5,6,2 \n Done \nX", BodyError::NONE,
+         {squareOf(3, 4), squareOf(5, 6)}, "X"},
+        {"CR LF", "0,0\r\n19,19\r\nDONE\r\nX", BodyError::NONE, {squareOf(0, 0), squareOf(19, 19)}, "X"},
+        {"off the board", "20,1\n1,1\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"a square twice", "1,1\n1,1\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"one field", "7\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"four fields", "1,2,1,1\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"a letter", "1,a\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"empty field", "1,,2\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"negative", "-1,2\nDONE\nX", BodyError::BAD_LINE, {}, "X"},
+        {"no done", "1,1\n2,2\n", BodyError::NO_DONE, {}, ""},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        InputScanner scanner(in);
+        const MoveListBody body = readMoveList(scanner);
+        EXPECT_EQ(body.error, c.error) << c.name;
+        if (c.error == BodyError::NONE) {
+            EXPECT_EQ(body.squares, c.squares) << c.name;
+        }
+        EXPECT_EQ(rest(scanner), c.remaining) << c.name;
+    }
+}
+
+TEST(SkipBody, ReadsThroughTheDoneLineInAnyCase) {
+    const struct {
+        std::string input;
+        std::string remaining;
+    } cases[] = {
+        {"10,10\n11,11\ndone\nyxstop\n", "yxstop\n"},
+        {"DONE\nX", "X"},
+        {"  Done  \r\nX", "X"},
+        {"donex\n1,1\nDONE\nX", "X"},
+        {std::string(5000, '7') + "\ndone\nX", "X"},
+        {"1,1\n2,2", ""},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        InputScanner scanner(in);
+        skipBody(scanner);
+        EXPECT_EQ(rest(scanner), c.remaining) << c.input.substr(0, 40);
+    }
 }
 
 } // namespace

@@ -27,15 +27,20 @@ struct Program {
     std::string path;
     std::string aboutLine;
     bool progressLines;  // it may write MESSAGE lines before a move line
+    std::string doneError;  // the line for a BOARD body without its DONE
+    bool unknownAtEnd;      // the end of input is answered as an unknown command
 };
-const Program EXACT = {"exact", KELMO_BRAIN_EXE, ABOUT_LINE, false};
-const Program PRO = {"pro", KELMO_PRO_BRAIN_EXE, PRO_ABOUT_LINE, true};
+const Program EXACT = {"exact", KELMO_BRAIN_EXE, ABOUT_LINE, false, DONE_ERROR, true};
+const Program PRO = {"pro", KELMO_PRO_BRAIN_EXE, PRO_ABOUT_LINE, true, PRO_DONE_ERROR, false};
 const Program PROGRAMS[] = {EXACT, PRO};
 constexpr int RUN_MS = 120000;   // a whole transcript
 constexpr int REPLY_MS = 60000;  // one reply
 constexpr auto LINE = BrainProcess::ReadResult::Line;
 
 const std::string ANY_MOVE = "<move>";  // a well-formed move line onto a square no stone holds
+// The unknown-command line the exact brain answers the end of input with; the
+// pro brain writes nothing there.
+const std::string AT_END = "<unknown at the end>";
 
 // A reply the exact brain's opening rules fix; for the pro brain, any move.
 std::string exactReply(const char* move) { return std::string("exact ") + move; }
@@ -48,10 +53,16 @@ struct Transcript {
     std::string input;
     std::vector<std::string> output;
     // The input names a square only the exact brain's fixed replies leave empty
-    // (or fill): such a transcript means nothing to the pro brain.
+    // (or fill), or the pro brain reads it in the GUIs' dialect: such a
+    // transcript is for the exact brain alone.
     bool exactOnly = false;
+    bool proOnly = false;  // the same input as the pro brain reads it
 };
 constexpr bool EXACT_ONLY = true;
+
+Transcript proOnly(const char* name, std::string input, std::vector<std::string> output) {
+    return {name, std::move(input), std::move(output), false, true};
+}
 
 // Shown by name when a case fails.
 void PrintTo(const Transcript& t, std::ostream* os) { *os << t.name; }
@@ -105,10 +116,14 @@ void play(const Program& program, const Transcript& t, const std::string& input)
     bool terminated = false;
     std::vector<std::string> lines = withoutProgress(program, outputLines(run.output, terminated), t.name);
     EXPECT_TRUE(terminated || lines.empty()) << t.name;
-    ASSERT_EQ(lines.size(), t.output.size()) << t.name << "\n" << run.output;
+    std::vector<std::string> output;
+    for (const std::string& line : t.output)
+        if (line != AT_END || program.unknownAtEnd)
+            output.push_back(line == AT_END ? UNKNOWN : line == DONE_ERROR ? program.doneError : line);
+    ASSERT_EQ(lines.size(), output.size()) << t.name << "\n" << run.output;
     std::set<std::pair<int, int>> taken = namedSquares(input);
     for (size_t i = 0; i < lines.size(); ++i) {
-        std::string expected = t.output[i];
+        std::string expected = output[i];
         if (expected.rfind("exact ", 0) == 0)
             expected = &program == &PROGRAMS[0] ? expected.substr(6) : ANY_MOVE;
         if (expected == ABOUT_LINE)
@@ -157,12 +172,18 @@ const std::vector<Transcript> TRANSCRIPTS = {
     {"turn_19_19", "TURN 19,19\nEND\n", {exactReply("18,18")}},
     {"turn_split_over_lines", "turn\n 5\n ,\n 9\nEND\n", {exactReply("4,10")}},
     {"about", "ABOUT\nabout\nEND\n", {ABOUT_LINE, ABOUT_LINE}},
-    {"mixed_case_is_unknown", "Turn 11,10\nStart 20\nEND\n", {UNKNOWN, UNKNOWN, UNKNOWN, UNKNOWN}},
-    {"learn_capitalised_is_unknown", "LEARN dir\nLearn dir\nEND\n", {UNKNOWN, UNKNOWN, UNKNOWN, UNKNOWN}},
+    {"mixed_case_is_unknown", "Turn 11,10\nStart 20\nEND\n", {UNKNOWN, UNKNOWN, UNKNOWN, UNKNOWN}, EXACT_ONLY},
+    proOnly("mixed_case_is_a_command", "Turn 11,10\nStart 20\nEND\n", {ANY_MOVE, "OK"}),
+    {"learn_capitalised_is_unknown", "LEARN dir\nLearn dir\nEND\n", {UNKNOWN, UNKNOWN, UNKNOWN, UNKNOWN}, EXACT_ONLY},
+    proOnly("learn_capitalised", "LEARN dir\nLearn dir\nEND\n",
+            {"Directory: dir", "Unable to open directory", "Directory: dir", "Unable to open directory"}),
     {"tab_runs_into_the_word", "START\t20\nBEGIN\t\nEND\n", {UNKNOWN, UNKNOWN}},
-    {"unknown_words_on_one_line", "foo bar BEGIN baz\nEND\n", {UNKNOWN, UNKNOWN, "10,10", UNKNOWN}},
+    {"unknown_words_on_one_line", "foo bar BEGIN baz\nEND\n", {UNKNOWN, UNKNOWN, "10,10", UNKNOWN}, EXACT_ONLY},
+    // An unknown word takes its line with it: a GUI's command is a line.
+    proOnly("unknown_word_takes_its_line", "foo bar BEGIN baz\nBEGIN\nEND\n", {UNKNOWN, "10,10"}),
     {"blank_lines_and_spaces", "\n\n   START 20   \n\n  ABOUT\n END\n", {"OK", ABOUT_LINE}},
-    {"overlong_word", std::string(5000, 'A') + " ABOUT\nEND\n", {UNKNOWN, ABOUT_LINE}},
+    {"overlong_word", std::string(5000, 'A') + " ABOUT\nEND\n", {UNKNOWN, ABOUT_LINE}, EXACT_ONLY},
+    proOnly("overlong_word_takes_its_line", std::string(5000, 'A') + " ABOUT\nABOUT\nEND\n", {UNKNOWN, ABOUT_LINE}),
     {"start_next_line", "START\n20\nEND\n", {"OK"}},
     {"start_leading_zeros", "START 0020\nEND\n", {"OK"}},
     {"start_two_blanks", "START  20\nABOUT\n", {FATAL}},
@@ -180,9 +201,13 @@ const std::vector<Transcript> TRANSCRIPTS = {
     {"turn_occupied", "BEGIN\nTURN 10,10\nABOUT\n", {"10,10", FATAL}},
     {"turn_on_own_reply", "TURN 0,0\nTURN 1,1\nABOUT\n", {"1,1", FATAL}, EXACT_ONLY},
     {"info_unknown_key", "INFO rule 1\nINFO folder /a b/c\nABOUT\nEND\n", {ABOUT_LINE}},
-    {"info_key_ends_its_line", "INFO rule\nABOUT\nABOUT\nEND\n", {ABOUT_LINE}},
+    {"info_key_ends_its_line", "INFO rule\nABOUT\nABOUT\nEND\n", {ABOUT_LINE}, EXACT_ONLY},
+    proOnly("info_key_alone_on_its_line", "INFO rule\nABOUT\nABOUT\nEND\n", {ABOUT_LINE, ABOUT_LINE}),
     {"info_negative_time_left", "INFO time_left -1000\n" + QUICK + "TURN 10,10\nEND\n", {exactReply("9,11")}},
-    {"info_negative_timeout_turn", "INFO timeout_turn -1\nABOUT\n", {FATAL}},
+    {"info_negative_timeout_turn", "INFO timeout_turn -1\nABOUT\n", {FATAL}, EXACT_ONLY},
+    // An unlimited level: the search runs until END stops it.
+    proOnly("info_negative_timeout_turn_is_unlimited", "INFO timeout_turn -1\nABOUT\nTURN 9,9\nEND\n",
+            {ABOUT_LINE, ANY_MOVE}),
     {"info_negative_max_memory", "INFO max_memory -5\nABOUT\n", {FATAL}},
     {"info_not_a_number", "INFO time_left many\nABOUT\n", {FATAL}},
     {"info_max_memory_zero", "INFO max_memory 0\n" + QUICK + "BEGIN\nTURN 9,10\nEND\n", {"10,10", exactReply("9,9")}},
@@ -199,9 +224,9 @@ const std::vector<Transcript> TRANSCRIPTS = {
     {"begin_mid_game", QUICK + "TURN 3,3\nBEGIN\nEND\n", {exactReply("2,4"), "10,10"}},
     {"end", "END\n", {}},
     {"end_small_letters", "end\nABOUT\n", {}},
-    {"end_of_input_after_a_line", "ABOUT\n", {ABOUT_LINE, UNKNOWN}},
-    {"end_of_input_in_a_word", "ABOUT\nEND", {ABOUT_LINE, UNKNOWN}},
-    {"empty_input", "", {UNKNOWN}},
+    {"end_of_input_after_a_line", "ABOUT\n", {ABOUT_LINE, AT_END}},
+    {"end_of_input_in_a_word", "ABOUT\nEND", {ABOUT_LINE, AT_END}},
+    {"empty_input", "", {AT_END}},
     {"learn_missing_directory", "learn no-such-records-here\nEND\n",
      {"Directory: no-such-records-here", "Unable to open directory"}},
 };
@@ -210,7 +235,7 @@ std::vector<std::tuple<int, Transcript>> everyProgramsTranscripts() {
     std::vector<std::tuple<int, Transcript>> cases;
     for (int program = 0; program < 2; ++program)
         for (const Transcript& t : TRANSCRIPTS)
-            if (program == 0 || !t.exactOnly)
+            if (program == 0 ? !t.proOnly : !t.exactOnly)
                 cases.emplace_back(program, t);
     return cases;
 }
@@ -294,7 +319,7 @@ TEST_P(EachProgram, RandomStreamsEndCleanly) {
         "TURN", "turn", "PLAY", "BEGIN", "BOARD", "INFO", "time_left", "timeout_turn", "max_memory", "rule",
         "ABOUT", "START", "15", "DONE", "END", "foo", "learn", ",", "-", "1", "7", "19", "10,10", "9,9,1",
         "3,4,2", "\t", "\r", "\n", "\n", "\n", " ", " ", " "};
-    const std::set<std::string> fixed = {"OK", UNKNOWN, FATAL, SIZE_ERROR, BODY_ERROR, DONE_ERROR, NO_MOVE,
+    const std::set<std::string> fixed = {"OK", UNKNOWN, FATAL, SIZE_ERROR, BODY_ERROR, program().doneError, NO_MOVE,
                                          program().aboutLine, "Unable to open directory"};
     TempDir dir;
     for (int run = 0; run < 150; ++run) {

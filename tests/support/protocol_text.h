@@ -14,6 +14,11 @@ inline const std::string FATAL = "ERROR Fatal Error, Protocol Mismatch!";
 inline const std::string SIZE_ERROR = "ERROR Unsupport size of board, supported size is 20!";
 inline const std::string BODY_ERROR = "ERROR Error while updating board!";
 inline const std::string DONE_ERROR = "'DONE' or digit expected!";
+// The pro brain words every line that is not a reply as a GUI expects it.
+inline const std::string PRO_DONE_ERROR = "ERROR 'DONE' or digit expected!";
+inline const std::string TAKEBACK_OFF_BOARD = "ERROR TAKEBACK needs a square x,y on the board";
+inline const std::string NO_FORBIDDEN = "FORBID .";
+inline const std::string RECT_ERROR = "ERROR Rectangular boards are not supported, supported size is 20x20!";
 inline const std::string NO_MOVE = "ERROR No empty square left to play!";
 
 // A move line "x,y" in plain decimal (no sign, blanks or leading zeros), both 0..19.
