@@ -61,12 +61,12 @@ constexpr int SWAP2_THIRD_CANDIDATES = 8;
 
 // The empty square nearest the centre: a legal answer whatever went wrong, -1
 // on a full board.
-int nearestEmptyToCentre(const std::array<std::int8_t, SQUARE_NB>& owner) {
+int nearestEmptyToCentre(const std::array<std::int8_t, SQUARE_NB>& owner, int centre) {
     int best = -1, bestDistance = BOARD_SIZE;
     for (int square = 0; square < SQUARE_NB; ++square) {
         if (owner[static_cast<std::size_t>(square)] >= 0)
             continue;
-        const int d = std::max(std::abs(columnOf(square) - columnOf(CENTRE)), std::abs(rowOf(square) - rowOf(CENTRE)));
+        const int d = std::max(std::abs(columnOf(square) - columnOf(centre)), std::abs(rowOf(square) - rowOf(centre)));
         if (d < bestDistance) {
             bestDistance = d;
             best = square;
@@ -87,8 +87,27 @@ ProBrain::~ProBrain() = default;
 
 void ProBrain::clearGame() {
     game.clear();
-    owner.fill(-1);
+    // The grid past the board holds a mark of its own: never empty, never a stone.
+    for (int square = 0; square < SQUARE_NB; ++square)
+        owner[static_cast<std::size_t>(square)] =
+            columnOf(square) < boardSize_ && rowOf(square) < boardSize_ ? -1 : OFF_BOARD;
 }
+
+bool ProBrain::setBoardSize(int size) {
+    if (size < MIN_BOARD_SIZE || size > BOARD_SIZE)
+        return false;
+    if (size != boardSize_) {
+        boardSize_ = size;
+        if (search)
+            search->setBoardSize(size);
+    }
+    clearGame();
+    return true;
+}
+
+bool ProBrain::onBoard(int x, int y) const { return x >= 0 && x < boardSize_ && y >= 0 && y < boardSize_; }
+
+int ProBrain::centre() const { return squareOf(boardSize_ / 2, boardSize_ / 2); }
 
 void ProBrain::place(int square, int player) {
     game.push_back({square, player});
@@ -147,7 +166,8 @@ std::int32_t ProBrain::memoryLimit() const {
 }
 
 bool ProBrain::takeBack(int square) {
-    if (square < 0 || square >= SQUARE_NB || owner[static_cast<std::size_t>(square)] < 0)
+    if (square < 0 || square >= SQUARE_NB || owner[static_cast<std::size_t>(square)] < 0 ||
+        owner[static_cast<std::size_t>(square)] == OFF_BOARD)
         return false;
     game.erase(std::find_if(game.begin(), game.end(), [square](const Stone& s) { return s.square == square; }));
     owner[static_cast<std::size_t>(square)] = -1;
@@ -183,6 +203,7 @@ void ProBrain::prepareTables() {
     if (!search) {
         search = std::make_unique<ProSearch>(bytes);
         search->setParams(params);
+        search->setBoardSize(boardSize_);
     } else if (bytes != tablesAskedFor)
         search->resize(bytes);
     tablesAskedFor = bytes;
@@ -222,7 +243,7 @@ int ProBrain::reply() {
     // The turn's clock starts here, so that sizing the tables is paid from it.
     Stopwatch clock;
     clock.start();
-    if (game.size() >= static_cast<std::size_t>(SQUARE_NB))
+    if (game.size() >= static_cast<std::size_t>(boardSize_ * boardSize_))
         return -1;
     prepareTables();
     last = search->search(game, 1, searchLimits(clock.elapsed(), 1, 1), progress);
@@ -235,7 +256,7 @@ int ProBrain::reply() {
     // stone loses the game at once.
     if (square < 0 || square >= SQUARE_NB || owner[static_cast<std::size_t>(square)] >= 0) {
         appendErrorLog("pro search answered no empty square");
-        square = nearestEmptyToCentre(owner);
+        square = nearestEmptyToCentre(owner, centre());
     }
     place(square, 1);
     return square;
@@ -245,12 +266,13 @@ int ProBrain::nbest(int n, std::vector<RankedMove>& ranked) {
     ranked.clear();
     Stopwatch clock;
     clock.start();
-    if (game.size() >= static_cast<std::size_t>(SQUARE_NB))
+    if (game.size() >= static_cast<std::size_t>(boardSize_ * boardSize_))
         return -1;
     prepareTables();
     // The candidates in the evaluation's own order of the squares: every square
     // in play, or on an empty board the squares nearest the centre.
     auto board = std::make_unique<ShapeBoard>();
+    board->resize(boardSize_);
     board->setUp(game, 1);
     std::vector<std::pair<int, int>> byValue;  // (value, square)
     if (board->inPlayCount() > 0) {
@@ -259,7 +281,7 @@ int ProBrain::nbest(int n, std::vector<RankedMove>& ranked) {
     } else {
         for (int s = 0; s < SQUARE_NB; ++s)
             if (owner[static_cast<std::size_t>(s)] < 0)
-                byValue.push_back({-std::max(std::abs(columnOf(s) - columnOf(CENTRE)), std::abs(rowOf(s) - rowOf(CENTRE))), s});
+                byValue.push_back({-std::max(std::abs(columnOf(s) - columnOf(centre())), std::abs(rowOf(s) - rowOf(centre()))), s});
     }
     std::stable_sort(byValue.begin(), byValue.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     const int count = std::min<int>(static_cast<int>(byValue.size()), std::max(n, 1) + NBEST_EXTRA);
@@ -320,12 +342,12 @@ Swap2Answer ProBrain::swap2(std::span<const int> moves) {
     if (moves.empty()) {
         // Black at the centre, white beside it diagonally, and the third stone
         // (black's) where the search finds white's position closest to even.
-        const int first = CENTRE, second = squareOf(columnOf(CENTRE) + 1, rowOf(CENTRE) - 1);
+        const int first = centre(), second = squareOf(columnOf(first) + 1, rowOf(first) - 1);
         std::vector<int> thirds;
         for (int d = 1; d <= 2 && static_cast<int>(thirds.size()) < SWAP2_THIRD_CANDIDATES; ++d)
             for (int dy = -d; dy <= d; ++dy)
                 for (int dx = -d; dx <= d; ++dx) {
-                    const int s = squareOf(columnOf(CENTRE) + dx, rowOf(CENTRE) + dy);
+                    const int s = squareOf(columnOf(first) + dx, rowOf(first) + dy);
                     if (std::max(std::abs(dx), std::abs(dy)) == d && s != second &&
                         static_cast<int>(thirds.size()) < SWAP2_THIRD_CANDIDATES)
                         thirds.push_back(s);

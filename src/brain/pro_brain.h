@@ -110,6 +110,13 @@ public:
     // A new game; the limits and the tables stay (GUIs send START before
     // every search, and managers send their limits again after it).
     void startGame() override;
+    // The board for the games from now on: N x N for MIN_BOARD_SIZE <= N <= 20
+    // (the grid's top-left corner; squares keep their numbers), false and
+    // nothing changed for any other N. Clears the game.
+    static constexpr int MIN_BOARD_SIZE = 10;
+    bool setBoardSize(int size);
+    int boardSize() const { return boardSize_; }
+    bool onBoard(int x, int y) const;
     int begin() override;
     int turn(int x, int y) override;
     int setupBoard(std::span<const Stone> stones) override;
@@ -179,7 +186,10 @@ private:
     ProResult searchFor(const std::vector<Stone>& stones, int side, const ProLimits& limits, ProProgress* sink);
 
     std::vector<Stone> game;                  // room for every square, reserved once
-    std::array<std::int8_t, SQUARE_NB> owner; // -1 on an empty square
+    static constexpr std::int8_t OFF_BOARD = 2;
+    int centre() const;
+    std::array<std::int8_t, SQUARE_NB> owner; // -1 on an empty square, OFF_BOARD past the board
+    int boardSize_ = BOARD_SIZE;
     std::int32_t timeLeft_ = DEFAULT_TIME_LEFT;
     std::int32_t timeoutTurn_ = DEFAULT_TIMEOUT_TURN;
     std::int32_t maxMemory_ = DEFAULT_MAX_MEMORY;

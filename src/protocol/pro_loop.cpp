@@ -303,8 +303,9 @@ bool ProLoop::start() {
     std::int32_t height = size;
     if (scanner.nextOnLineIsDigit() && !scanner.readInt(height))
         return false;
-    if (height != size || size != SUPPORTED_SIZE) {
-        output.line(sizeErrorLine());
+    if (height != size || !brain.setBoardSize(size)) {
+        output.line("ERROR Unsupport size of board, supported sizes are " + std::to_string(ProBrain::MIN_BOARD_SIZE) +
+                    " to " + std::to_string(SUPPORTED_SIZE) + "!");
         return true;
     }
     brain.startGame();
@@ -328,6 +329,10 @@ void ProLoop::takeBack() {
 
 void ProLoop::swap2Board() {
     MoveListBody body = readMoveList(scanner);
+    if (body.error == BodyError::NONE)
+        for (int square : body.squares)
+            if (!brain.onBoard(columnOf(square), rowOf(square)))
+                body.error = BodyError::BAD_LINE;
     if (body.error == BodyError::BAD_LINE) {
         output.line(BAD_BODY_LINE);
         return;
@@ -362,7 +367,8 @@ bool ProLoop::command(int word) {
         finishSearch();
         std::int32_t column, row;
         // A stone on an occupied square would corrupt the game board.
-        if (!readColumnRow(scanner, column, row) || !brain.squareIsEmpty(squareOf(column, row)))
+        if (!readColumnRow(scanner, column, row) || !brain.onBoard(column, row) ||
+            !brain.squareIsEmpty(squareOf(column, row)))
             return false;
         launch([this, column, row] { output.line(moveLine(brain.turn(column, row))); });
         return true;
@@ -383,6 +389,11 @@ bool ProLoop::command(int word) {
         finishSearch();
         // A rejected body leaves the game as it was: the process ends here.
         BoardBody body = readBoardBody(scanner, true);
+        // A stone past a smaller board's edge is as bad a line as one past the grid's.
+        if (body.error == BodyError::NONE)
+            for (const Stone& stone : body.stones)
+                if (!brain.onBoard(columnOf(stone.square), rowOf(stone.square)))
+                    body.error = BodyError::BAD_LINE;
         if (body.error != BodyError::NONE) {
             output.line(body.error == BodyError::BAD_LINE ? BAD_BODY_LINE : "ERROR 'DONE' or digit expected!");
             return false;

@@ -313,6 +313,46 @@ TEST_F(ProBrainTest, AFullBoardGetsNoMoveAndNothingIsPlayed) {
     EXPECT_FALSE(errorLogExists());
 }
 
+// ---- board size ----
+
+// The sizes the brain plays and the ones it refuses, and what a smaller board
+// changes: its centre opens, the squares past its edge are no empty squares
+// and hold nothing to take back, and a full smaller board gets no move.
+TEST_F(ProBrainTest, ASmallerBoardIsPlayedOnItsOwnSquaresAndOthersAreRefused) {
+    struct Case {
+        int size;
+        bool played;
+    };
+    for (const Case c : {Case{9, false}, Case{10, true}, Case{15, true}, Case{20, true}, Case{21, false},
+                         Case{22, false}, Case{0, false}, Case{-15, false}}) {
+        ProBrain brain;
+        quick(brain);
+        ASSERT_TRUE(brain.setBoardSize(17));
+        EXPECT_EQ(brain.setBoardSize(c.size), c.played) << c.size;
+        EXPECT_EQ(brain.boardSize(), c.played ? c.size : 17) << "a refused size changes nothing: " << c.size;
+    }
+    ProBrain brain;
+    quick(brain);
+    ASSERT_TRUE(brain.setBoardSize(15));
+    brain.startGame();
+    EXPECT_EQ(brain.begin(), squareOf(7, 7));
+    EXPECT_FALSE(brain.squareIsEmpty(squareOf(15, 7)));
+    EXPECT_FALSE(brain.onBoard(7, 15));
+    EXPECT_FALSE(brain.takeBack(squareOf(19, 19)));
+    EXPECT_EQ(brain.stones().size(), 1u);
+    // Every square of the 10 x 10 board but one taken: the reply is that
+    // square (never one past the edge), and the board is then full.
+    ASSERT_TRUE(brain.setBoardSize(10));
+    std::vector<Stone> stones;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            if (x != 9 || y != 9)
+                stones.push_back({squareOf(x, y), ((x + 2 * y) / 2 + y / 2) % 2});
+    EXPECT_EQ(brain.setupBoard(stones), squareOf(9, 9));
+    EXPECT_EQ(brain.stones().size(), 100u);
+    EXPECT_FALSE(errorLogExists());
+}
+
 // ---- progress ----
 
 class Recorder final : public ProProgress {

@@ -45,6 +45,7 @@ constexpr int EMPTY = 0, BRAIN = 1, OPPONENT = 2;
 
 struct Board {
     std::array<int, SIZE * SIZE> cells{};
+    int size = SIZE;  // START n plays on the n x n corner of the grid
     int lastBrain = -1;
     int lastOpponent = -1;
     void clear() {
@@ -90,14 +91,14 @@ bool parseMoves(const std::string& text, std::vector<int>& squares) {
 // The opponent's automatic move: the empty square closest to the brain's last
 // stone (the centre before it has one), ties broken by square order.
 int chooseOpponentSquare(const Board& board) {
-    int cx = SIZE / 2, cy = SIZE / 2;
+    int cx = board.size / 2, cy = board.size / 2;
     if (board.lastBrain >= 0) {
         cx = board.lastBrain % SIZE;
         cy = board.lastBrain / SIZE;
     }
     int best = -1, bestDistance = SIZE * 4;
     for (int square = 0; square < SIZE * SIZE; ++square) {
-        if (board.cells[square] != EMPTY)
+        if (board.cells[square] != EMPTY || square % SIZE >= board.size || square / SIZE >= board.size)
             continue;
         int d = std::max(std::abs(square % SIZE - cx), std::abs(square / SIZE - cy)) * 2 +
                 (square % SIZE != cx && square / SIZE != cy ? 1 : 0);
@@ -201,6 +202,9 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
             } else if (keyword == "START" || keyword == "BEGIN") {
                 // A move still due (a search that START stops) is still due.
                 board.clear();
+                int size = 0;
+                if (keyword == "START" && (words >> size) && size >= 5 && size <= SIZE)
+                    board.size = size;
                 moveAsked = moveAsked || keyword == "BEGIN";
             } else if (keyword == "BOARD" || keyword == "YXBOARD") {
                 board.clear();
@@ -281,6 +285,9 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                     fail(lineNo, "transcript error: a move expected where none was asked");
                 else if (!parseMove(reply, x, y))
                     fail(lineNo, "not a move line: \"" + reply + "\"");
+                else if (x >= board.size || y >= board.size)
+                    fail(lineNo, "move off the " + std::to_string(board.size) + " x " +
+                                     std::to_string(board.size) + " board: " + reply);
                 else if (board.cells[y * SIZE + x] != EMPTY)
                     fail(lineNo, "move on a taken square: " + reply);
                 else {

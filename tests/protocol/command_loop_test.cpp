@@ -81,6 +81,7 @@ struct Under;
 template <>
 struct Under<KBrain> {
     static constexpr bool progressLines = false;
+    static const std::string& sizeError() { return SIZE_ERROR; }
     static constexpr int randomSessions = 2000, mutatedSessions = 3000;
     static void quick(KBrain& b, std::uint64_t level) { b.searchIterationCap = level; }
     static std::int32_t timeLeft(const KBrain& b) { return b.time_left; }
@@ -136,12 +137,14 @@ struct Under<ProBrain> {
                 return false;
             listed[stone.square] = true;
         }
+        // Past a smaller board's edge a square is neither empty nor a stone.
         for (int sq = 0; sq < SQUARE_NB; ++sq)
-            if (brain.squareIsEmpty(sq) == listed[sq])
+            if (brain.squareIsEmpty(sq) != (!listed[sq] && brain.onBoard(columnOf(sq), rowOf(sq))))
                 return false;
         return true;
     }
     static const std::string& about() { return PRO_ABOUT_LINE; }
+    static const std::string& sizeError() { return PRO_SIZE_ERROR; }
     static constexpr bool pro = true;
     static const std::string& doneError() { return PRO_DONE_ERROR; }
     static std::vector<std::string> atEnd() { return {}; }
@@ -246,9 +249,11 @@ TYPED_TEST(CommandLoopTest, InfoStartAndBoardSetTheLimitsAsTheyShould) {
         {"INFO timeout_turn 5\nINFO time_left 9\nSTART 20\nEND\n", {"OK"}, 9, 5, 80000000, For::Pro},
         {"INFO timeout_turn 5\nINFO time_left 9\nstart 20 20\nRESTART\nEND\n", {"OK", "OK"}, 9, 5, 80000000,
          For::Pro},
-        {"INFO timeout_turn 5\nstart 20 19\nRECTSTART 20,20\nEND\n", {SIZE_ERROR, RECT_ERROR}, 180000, 5, 80000000,
-         For::Pro},
-        {"INFO timeout_turn 5\nSTART 15\nEND\n", {SIZE_ERROR}, 180000, 5, 80000000},
+        {"INFO timeout_turn 5\nstart 20 19\nRECTSTART 20,20\nEND\n", {PRO_SIZE_ERROR, RECT_ERROR}, 180000, 5,
+         80000000, For::Pro},
+        {"INFO timeout_turn 5\nSTART 15\nEND\n", {SIZE_ERROR}, 180000, 5, 80000000, For::Exact},
+        {"INFO timeout_turn 5\nSTART 15\nEND\n", {"OK"}, 180000, 5, 80000000, For::Pro},
+        {"INFO timeout_turn 5\nSTART 21\nEND\n", {PRO_SIZE_ERROR}, 180000, 5, 80000000, For::Pro},
         {"INFO timeout_turn 0\nINFO time_left 777\nINFO max_memory 5000000\nBOARD\n10,10,2\nDONE\nEND\n",
          {"*"}, 777, 0, 5000000},
         {"INFO timeout_turn 0\nINFO time_left 777\nBEGIN\nTURN 11,10\nEND\n", {"10,10", "*"}, 777, 0, 80000000},
@@ -318,7 +323,9 @@ TYPED_TEST(CommandLoopTest, MoveCommandsLeaveTheGameTheyDescribe) {
         {"BEGIN\nTURN 10,10\nEND\n", {"10,10", FATAL}, 1},
         {"TURN 0,0\nTURN 1,1\nEND\n", {"1,1", FATAL}, 2, true},
         {"TURN 0,0\nSTART 20\nEND\n", {fixed("1,1"), "OK"}, 0},
-        {"TURN 0,0\nSTART 19\nEND\n", {fixed("1,1"), SIZE_ERROR}, 2},
+        {"TURN 0,0\nSTART 19\nEND\n", {fixed("1,1"), SIZE_ERROR}, 2, true},
+        {"TURN 0,0\nSTART 22\nEND\n", {fixed("1,1"), Under<TypeParam>::sizeError()}, 2},
+        {"TURN 0,0\nSTART 9\nEND\n", {fixed("1,1"), Under<TypeParam>::sizeError()}, 2},
         {"BOARD\n10,10,1\n10,11,2\nDONE\nEND\n", {"*"}, 3},
         {"BOARD\nDONE\nEND\n", {"10,10"}, 1},
         // A rejected body leaves the game as it stood.
@@ -518,6 +525,9 @@ private:
             int size = pick(0, 40);
             if (size == 20)
                 size = 15;
+            // The pro brain plays 10 to 20 (its sizes have tests of their own): the model keeps to 20.
+            if (pro && size >= 10 && size <= 20)
+                size += 11;
             if (pro && pick(0, 1))
                 return {Kind::StartBadSize, "start 20 " + std::to_string(size) + "\n"};
             return {Kind::StartBadSize, "START " + std::to_string(size) + "\n"};
@@ -622,7 +632,7 @@ std::string checkAgainstModel(const std::vector<Command>& cmds, const std::vecto
             err = expectLine("OK");
             break;
         case Kind::StartBadSize:
-            err = expectLine(SIZE_ERROR);
+            err = expectLine(pro ? PRO_SIZE_ERROR : SIZE_ERROR);
             break;
         case Kind::StartFatal:
         case Kind::InfoFatal:

@@ -188,8 +188,14 @@ const std::vector<Transcript> TRANSCRIPTS = {
     {"start_leading_zeros", "START 0020\nEND\n", {"OK"}},
     {"start_two_blanks", "START  20\nABOUT\n", {FATAL}},
     {"start_no_number", "START x\nABOUT\n", {FATAL}},
-    {"start_size_15", "START 15\nBEGIN\nEND\n", {SIZE_ERROR, "10,10"}},
-    {"start_size_overflow", "START 99999999999\nABOUT\nEND\n", {SIZE_ERROR, ABOUT_LINE}},
+    {"start_size_15", "START 15\nBEGIN\nEND\n", {SIZE_ERROR, "10,10"}, EXACT_ONLY},
+    {"start_size_overflow", "START 99999999999\nABOUT\nEND\n", {SIZE_ERROR, ABOUT_LINE}, EXACT_ONLY},
+    // The pro brain plays every size from 10 to 20; the others keep an error line and the game it had.
+    proOnly("start_size_15", "START 15\nBEGIN\nEND\n", {"OK", "7,7"}),
+    proOnly("start_size_10_then_a_stone_past_it", "START 10\nTURN 10,3\nEND\n", {"OK", FATAL}),
+    proOnly("start_size_9_and_21_refused", "START 9\nSTART 21\nSTART 20 15\nBEGIN\nEND\n",
+            {PRO_SIZE_ERROR, PRO_SIZE_ERROR, PRO_SIZE_ERROR, "10,10"}),
+    proOnly("start_size_overflow", "START 99999999999\nABOUT\nEND\n", {PRO_SIZE_ERROR, ABOUT_LINE}),
     {"turn_column_20", "TURN 20,1\nABOUT\n", {FATAL}},
     {"turn_column_minus_1", "TURN -1,1\nABOUT\n", {FATAL}},
     {"turn_row_20", "TURN 1,20\nABOUT\n", {FATAL}},
@@ -319,7 +325,7 @@ TEST_P(EachProgram, RandomStreamsEndCleanly) {
         "TURN", "turn", "PLAY", "BEGIN", "BOARD", "INFO", "time_left", "timeout_turn", "max_memory", "rule",
         "ABOUT", "START", "15", "DONE", "END", "foo", "learn", ",", "-", "1", "7", "19", "10,10", "9,9,1",
         "3,4,2", "\t", "\r", "\n", "\n", "\n", " ", " ", " "};
-    const std::set<std::string> fixed = {"OK", UNKNOWN, FATAL, SIZE_ERROR, BODY_ERROR, program().doneError, NO_MOVE,
+    const std::set<std::string> fixed = {"OK", UNKNOWN, FATAL, SIZE_ERROR, PRO_SIZE_ERROR, BODY_ERROR, program().doneError, NO_MOVE,
                                          program().aboutLine, "Unable to open directory"};
     TempDir dir;
     for (int run = 0; run < 150; ++run) {

@@ -12,6 +12,7 @@ inline const std::string PRO_ABOUT_LINE = "name=\"Kelmo Pro\", version=\"1.0\", 
 inline const std::string UNKNOWN = "ERROR Unknown Command!";
 inline const std::string FATAL = "ERROR Fatal Error, Protocol Mismatch!";
 inline const std::string SIZE_ERROR = "ERROR Unsupport size of board, supported size is 20!";
+inline const std::string PRO_SIZE_ERROR = "ERROR Unsupport size of board, supported sizes are 10 to 20!";
 inline const std::string BODY_ERROR = "ERROR Error while updating board!";
 inline const std::string DONE_ERROR = "'DONE' or digit expected!";
 // The pro brain words every line that is not a reply as a GUI expects it.
