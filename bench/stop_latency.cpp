@@ -3,8 +3,11 @@
 // search run for a random while (from nothing, which catches the root's threat
 // checks, to --max-delay ms) and then asks for the move: by yxstop, by
 // Piskvork's "Continue" (INFO timeout_turn 0 during a turn of an hour), or by
-// END, where the time runs until the process has exited. Prints the median and
-// the largest of each over --trials trials (at least 100), in milliseconds.
+// END, where the time runs until the process has exited. Every brain has
+// searched once at the level before its trials, so its tables are made; the
+// first search of a fresh process, which makes them, is timed on its own (END
+// during it). Prints the median and the largest of each over --trials trials
+// (at least 100), in milliseconds.
 //
 //   kelmo-stop-latency [--trials N] [--max-delay MS] [--seed S] -- BRAIN [ARGS...]
 #include <algorithm>
@@ -63,6 +66,19 @@ bool setUp(BrainProcess& brain, const std::string& level, const char* position) 
     return brain.send(level + "board\n" + position + "done");
 }
 
+// A search at the level stopped once it has reported an iteration, so that
+// the brain's tables are made before the trials.
+bool warmUp(BrainProcess& brain, const std::string& level) {
+    if (!setUp(brain, level, POSITIONS[0]))
+        return false;
+    std::string line;
+    do {
+        if (brain.readLine(line, REPLY_LIMIT_MS) != BrainProcess::ReadResult::Line)
+            return false;
+    } while (line.rfind("MESSAGE depth ", 0) != 0);
+    return brain.send("yxstop") && brain.readAnswer(line, REPLY_LIMIT_MS) == BrainProcess::ReadResult::Line;
+}
+
 // One trial of a stop sent on a running brain: milliseconds from the stop to
 // the move line, or -1.
 double stopTrial(BrainProcess& brain, const std::string& level, const std::string& stop, const char* position,
@@ -111,36 +127,40 @@ int main(int argc, char** argv) {
 
     std::printf("brain: %s; %d trials each, stop sent 0-%d ms after the position\n", command[0].c_str(), trials,
                 maxDelay);
-    Figures yxstop, moveNow, end;
+    Figures yxstop, moveNow, end, firstEnd;
     {
         BrainProcess brain(command);
-        for (int t = 0; t < trials && brain.started(); ++t) {
-            yxstop.add(stopTrial(brain, unlimited, "yxstop", position(), delay()));
-        }
-        for (int t = 0; t < trials && brain.started(); ++t) {
-            moveNow.add(stopTrial(brain, hourTurn, "INFO timeout_turn 0", position(), delay()));
-        }
+        if (brain.started() && warmUp(brain, unlimited))
+            for (int t = 0; t < trials; ++t)
+                yxstop.add(stopTrial(brain, unlimited, "yxstop", position(), delay()));
+        if (brain.started() && warmUp(brain, hourTurn))
+            for (int t = 0; t < trials; ++t)
+                moveNow.add(stopTrial(brain, hourTurn, "INFO timeout_turn 0", position(), delay()));
         brain.send("END");
         brain.finish(REPLY_LIMIT_MS);
     }
-    for (int t = 0; t < trials; ++t) {
-        BrainProcess brain(command);
-        int code = -1;
-        if (!brain.started() || !setUp(brain, unlimited, position())) {
-            ++end.failures;
-            continue;
+    for (int fresh = 0; fresh < 2; ++fresh) {
+        Figures& figures = fresh ? firstEnd : end;
+        for (int t = 0; t < trials; ++t) {
+            BrainProcess brain(command);
+            int code = -1;
+            if (!brain.started() || (!fresh && !warmUp(brain, unlimited)) || !setUp(brain, unlimited, position())) {
+                ++figures.failures;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay()));
+            const double sent = kelmo::nowMs();
+            // The input stays open: only the brain itself may decide to leave.
+            if (!brain.send("END") || !brain.waitExit(REPLY_LIMIT_MS, code, false) || code != 0) {
+                ++figures.failures;
+                continue;
+            }
+            figures.ms.push_back(kelmo::nowMs() - sent);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay()));
-        const double sent = kelmo::nowMs();
-        // The input stays open: only the brain itself may decide to leave.
-        if (!brain.send("END") || !brain.waitExit(REPLY_LIMIT_MS, code, false) || code != 0) {
-            ++end.failures;
-            continue;
-        }
-        end.ms.push_back(kelmo::nowMs() - sent);
     }
     report("yxstop -> move line", yxstop);
     report("timeout_turn 0 -> move line", moveNow);
     report("END -> process exit", end);
-    return yxstop.failures + moveNow.failures + end.failures == 0 ? 0 : 1;
+    report("END in a first search", firstEnd);
+    return yxstop.failures + moveNow.failures + end.failures + firstEnd.failures == 0 ? 0 : 1;
 }

@@ -113,7 +113,7 @@ void ThreatSearch::pnNode(int ply, bool attackerToMove, std::uint32_t thPn, std:
                           std::uint32_t& dn) {
     ShapeBoard& board = *board_;
     ++nodes_;
-    if (outOfBudget()) {
+    if (outOfBudget() || stopAsked()) {
         aborted_ = true;
         pn = dn = 1;
         return;

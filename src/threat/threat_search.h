@@ -187,6 +187,9 @@ private:
                (hasDeadline_ && (nodes_ & 1023) == 0 && std::chrono::steady_clock::now() >= deadline_) ||
                (stop_ && (nodes_ & 1023) == 1 && stop_->load(std::memory_order_relaxed));
     }
+    // A stop asked for, looked at on every call: a proof-number node plays
+    // every reply it lists, so a thousand of them can take a quarter second.
+    bool stopAsked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
     // Counts a depth-first node and clears its line; false, with the search
     // marked aborted, once the budget or the deadline is spent.
     bool enterNode(int ply) {
