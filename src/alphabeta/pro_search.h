@@ -50,7 +50,7 @@ struct ProLimits {
     std::uint64_t nodeCap = 0; // 0: none. Tests and the bench stop on nodes or depth, never on the clock
     int maxDepth = 0;          // 0: the search's own cap
     // Raised by another thread to end the search at once (a GUI's stop button): the best move so far is
-    // answered. Read every few thousand nodes, like the clock. Null: nothing but the limits above stops it.
+    // answered. Read every 1024 nodes, like the clock. Null: nothing but the limits above stops it.
     const std::atomic<bool>* stop = nullptr;
 };
 
