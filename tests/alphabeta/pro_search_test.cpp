@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alphabeta/pro_params.h"
 #include "alphabeta/pro_search.h"
 #include "board/shape_board.h"
 #include "referee.h"
@@ -157,8 +158,15 @@ TEST(ProSearchReplies, AnEmptyBoardGetsTheCentre) {
 
 // On a smaller board every move, proven lines included, stays on it: node-capped self-play to the end.
 TEST(ProSearchBoardSize, SelfPlayOnSmallerBoardsStaysOnTheBoard) {
+    // Small threat budgets: the edges are the point here, and the sanitizer suite runs this too.
+    ProParams params;
+    for (Budget* b : {&params.threats.rootVcf, &params.threats.rootVct, &params.threats.rootThreat,
+                      &params.threats.rootThreatVct, &params.threats.safety, &params.threats.safetyVct,
+                      &params.threats.verify, &params.threats.quietThreat, &params.threats.quietAnswer})
+        b->fixed = 3000;
     for (int size : {10, 15}) {
         ProSearch search(TABLE_BYTES);
+        search.setParams(params);
         search.setBoardSize(size);
         std::vector<Stone> stones;
         std::vector<int> cells(SQUARE_NB, -1);
