@@ -12,6 +12,13 @@ namespace {
 constexpr int DX[DIRECTION_NB] = {1, 0, 1, -1};
 constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 
+// On the grid. A smaller board's wall lies on the grid too, but it is never
+// empty and never the attacker's or the defender's, so a walk that stops at
+// anything but an empty square or a stone of its own stops at the wall as at
+// the edge; only a walk that counts whatever is not a stone needs the board's
+// own edge (board.onBoard).
+constexpr bool onGrid(int x, int y) { return x >= 0 && x < BOARD_SIZE && y >= 0 && y < BOARD_SIZE; }
+
 // The vct's budget: from PROOF_SEARCH_BUDGET nodes on, this fraction for the
 // deepening and this fraction kept for following a proof-number search's win
 // with the depth-first search to get its line; below it, all for the deepening,
@@ -43,14 +50,14 @@ int fourCompletion(const ShapeBoard& board, int t, int a, int dir) {
     const int tx = columnOf(t), ty = rowOf(t);
     for (int k = -4; k <= 4; ++k) {
         const int ex = tx + k * DX[dir], ey = ty + k * DY[dir];
-        if (k == 0 || !board.onBoard(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
+        if (k == 0 || !onGrid(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
             continue;
         // The run through t with the attacker's stones on t and on e.
         int run = 1;
         for (int sense = -1; sense <= 1; sense += 2)
             for (int j = 1; j <= 4; ++j) {
                 const int x = tx + sense * j * DX[dir], y = ty + sense * j * DY[dir];
-                if (!board.onBoard(x, y) || ((x != ex || y != ey) && board.owner(squareOf(x, y)) != a))
+                if (!onGrid(x, y) || ((x != ex || y != ey) && board.owner(squareOf(x, y)) != a))
                     break;
                 ++run;
             }
@@ -168,7 +175,7 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
                 continue;
             for (int k = -4; k <= 4; ++k) {
                 const int x = columnOf(w) + k * DX[dir], y = rowOf(w) + k * DY[dir];
-                if (k != 0 && board.onBoard(x, y) && board.isEmpty(squareOf(x, y)))
+                if (k != 0 && onGrid(x, y) && board.isEmpty(squareOf(x, y)))
                     reach(squareOf(x, y));
             }
         }
@@ -248,7 +255,7 @@ int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves
     auto alongLine = [&](int t, int dir) {
         for (int k = -4; k <= 4; ++k) {
             const int x = columnOf(t) + k * DX[dir], y = rowOf(t) + k * DY[dir];
-            if (k == 0 || !board.onBoard(x, y))
+            if (k == 0 || !onGrid(x, y))
                 continue;
             const int s = squareOf(x, y);
             if (board.isEmpty(s) && !listed[s] && (!allowed || allowed[s])) {
