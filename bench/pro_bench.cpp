@@ -43,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -251,12 +250,9 @@ int runSelfPlay(const char* file, const char* weightsText, const char* paramsFil
                 std::size_t memory) {
     ProParams challenger;
     if (paramsFile) {
-        std::ifstream in(paramsFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        if (!in || !readProParams(text.str(), challenger, error)) {
-            std::fprintf(stderr, "%s: %s\n", paramsFile, in ? error.c_str() : "cannot be read");
+        if (!readProParamsFile(paramsFile, challenger, error)) {
+            std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
             return 2;
         }
     }

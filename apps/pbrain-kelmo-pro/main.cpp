@@ -3,9 +3,7 @@
 // `--params FILE` plays with other tuning numbers than the built-in ones (a
 // tuning match's challenger); any other command-line argument (a GUI passes its
 // own) is ignored.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -31,13 +29,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string_view(argv[i]) != "--params")
             continue;
-        std::ifstream file(argv[i + 1], std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
         kelmo::ProParams params;
         std::string error;
-        if (!file || !kelmo::readProParams(text.str(), params, error)) {
-            std::cerr << argv[i + 1] << ": " << (file ? error : "cannot be read") << '\n';
+        if (!kelmo::readProParamsFile(argv[i + 1], params, error)) {
+            std::cerr << argv[i + 1] << ": " << error << '\n';
             return 2;
         }
         brain.setParams(params);

@@ -3,6 +3,8 @@
 #include "alphabeta/pro_params.h"
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <cstdint>
 
 namespace kelmo {
@@ -123,6 +125,17 @@ bool readProParams(std::string_view text, ProParams& params, std::string& error)
     }
     params = read;
     return true;
+}
+
+bool readProParamsFile(const std::string& path, ProParams& params, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        error = "cannot be read";
+        return false;
+    }
+    return readProParams(text.str(), params, error);
 }
 
 std::string writeProParams(const ProParams& params) {

@@ -154,6 +154,8 @@ struct ProParams {
 // `search.aspirationDelta 60`, `eval.own.4 14`), `#` starting a comment; a name left out keeps its value in
 // params. On a malformed line or an unknown name, false with error saying which line.
 bool readProParams(std::string_view text, ProParams& params, std::string& error);
+// The same from a file; error also says when the file cannot be read.
+bool readProParamsFile(const std::string& path, ProParams& params, std::string& error);
 // Every parameter, one line each, in the file's form.
 std::string writeProParams(const ProParams& params);
 

@@ -140,21 +140,25 @@ std::string moveLine(int square) {
     return std::to_string(columnOf(square)) + "," + std::to_string(rowOf(square));
 }
 
+void appendScore(std::string& line, int mateIn, int score) {
+    if (mateIn > 0) {
+        line += " mate in ";
+        line += std::to_string(mateIn);
+    } else if (mateIn < 0) {
+        line += " mated in ";
+        line += std::to_string(-static_cast<std::int64_t>(mateIn));
+    } else {
+        line += " eval ";
+        line += std::to_string(score);
+    }
+}
+
 std::string progressLine(const ProIteration& iteration) {
     // Built by appending: a chain of string sums here trips a false overlap
     // warning in some compilers.
     std::string line = "MESSAGE depth ";
     line += std::to_string(iteration.depth);
-    if (iteration.mateIn > 0) {
-        line += " mate in ";
-        line += std::to_string(iteration.mateIn);
-    } else if (iteration.mateIn < 0) {
-        line += " mated in ";
-        line += std::to_string(-static_cast<std::int64_t>(iteration.mateIn));
-    } else {
-        line += " eval ";
-        line += std::to_string(iteration.score);
-    }
+    appendScore(line, iteration.mateIn, iteration.score);
     // Over at least a millisecond, split so that no product can overflow.
     const std::uint64_t ms = iteration.elapsedMs > 1 ? static_cast<std::uint64_t>(iteration.elapsedMs) : 1;
     const std::uint64_t perSecond = iteration.nodes / ms * 1000 + iteration.nodes % ms * 1000 / ms;

@@ -32,5 +32,7 @@ int runCommandLoop(std::istream& in, std::ostream& out, ProBrain& brain);
 // or "mate in N" (the brain forces five in N plies) or "mated in N" (the
 // opponent does), then "nodes N nps R pv x,y x,y ...".
 std::string progressLine(const ProIteration& iteration);
+// " mate in N", " mated in N" or " eval E", as progress and n-best lines word a score.
+void appendScore(std::string& line, int mateIn, int score);
 
 } // namespace kelmo

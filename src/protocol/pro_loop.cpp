@@ -86,16 +86,7 @@ std::string nbestLine(int rank, const RankedMove& move) {
     line += std::to_string(rank);
     line += " depth ";
     line += std::to_string(move.depth);
-    if (move.mateIn > 0) {
-        line += " mate in ";
-        line += std::to_string(move.mateIn);
-    } else if (move.mateIn < 0) {
-        line += " mated in ";
-        line += std::to_string(-static_cast<std::int64_t>(move.mateIn));
-    } else {
-        line += " eval ";
-        line += std::to_string(move.score);
-    }
+    appendScore(line, move.mateIn, move.score);
     line += " pv";
     for (int i = 0; i < move.pvLength && i < MAX_PV; ++i) {
         if (move.pv[i] < 0 || move.pv[i] >= SQUARE_NB)

@@ -54,6 +54,10 @@ TEST(ProParams, BadFilesAreRefusedWholeWithTheLineNamed) {
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.text << " -> " << error;
         EXPECT_EQ(params.search.aspirationDelta, 42) << "a refused file must change nothing: " << c.text;
     }
+    ProParams params;
+    std::string error;
+    EXPECT_FALSE(readProParamsFile("no-such-dir/no-such-params.txt", params, error));
+    EXPECT_EQ(error, "cannot be read");
 }
 
 TEST(ProParams, SearchTakesAnotherTableSplitAndKeepsItsBytes) {
