@@ -40,8 +40,8 @@ void ProEngine::setParams(const ProParams& params) {
 }
 
 ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
-                            ProProgress* progress) {
-    startSearch(stones, sideToMove, limits);
+                            ProProgress* progress, std::span<const std::int16_t> banned) {
+    startSearch(stones, sideToMove, limits, banned);
     progress_ = progress;
     ProResult result;
     if (trivialMove(result))
@@ -49,12 +49,12 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
 
     // A proven win is played at once, with its line. The threat search plays a forced block itself.
     ThreatLine line;
-    if (provenWin(line))
+    if (provenWin(line) && allowed(line.moves[0]))
         return provenResult(result, line);
 
     // A five to block and no win through it: the block is the one move, with a win behind it now and then.
     const int other = 1 - board_.sideToMove();
-    if (board_.count(other, SHAPE_FIVE) > 0) {
+    if (board_.count(other, SHAPE_FIVE) > 0 && allowed(board_.squares(other, SHAPE_FIVE)[0])) {
         root_.clear();
         root_.add(board_.squares(other, SHAPE_FIVE)[0]);
         if (quietWin(line))
@@ -64,6 +64,8 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
 
     std::uint64_t safetyVctNodes = 0;
     const bool forced = buildRootMoves(safetyVctNodes);
+    if (anyBanned_)
+        dropBannedMoves();
     dropUnsafeMoves(safetyVctNodes);
     // Against a threat of the opponent's, an answer that makes no threat may still win: one that leaves a
     // threat of the side to move's own standing, against which every reply fails. Proven, it is played at
@@ -82,8 +84,15 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
     return result;
 }
 
-void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits) {
+void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
+                            std::span<const std::int16_t> banned) {
     start_ = std::chrono::steady_clock::now();
+    if (anyBanned_)
+        std::fill(std::begin(banned_), std::end(banned_), false);
+    anyBanned_ = !banned.empty();
+    for (std::int16_t s : banned)
+        if (s >= 0 && s < SQUARE_NB)
+            banned_[s] = true;
     limits_ = limits;
     if (limits.hardMs > 0)
         threats_.setDeadline(start_ + std::chrono::milliseconds(limits.hardMs));
@@ -113,8 +122,7 @@ bool ProEngine::trivialMove(ProResult& result) {
         finish(result, empty, 0, 0);
         return true;
     }
-    if (board_.count(me, SHAPE_FIVE) > 0) {
-        const int s = board_.squares(me, SHAPE_FIVE)[0];
+    if (const int s = firstAllowed(board_.squares(me, SHAPE_FIVE)); s >= 0) {
         result.provenWin = true;
         result.winLine.length = 1;
         result.winLine.moves[0] = s;
@@ -122,10 +130,19 @@ bool ProEngine::trivialMove(ProResult& result) {
         return true;
     }
     if (board_.count(other, SHAPE_FIVE) > 1) {
-        finish(result, board_.squares(other, SHAPE_FIVE)[0], 1, -(SCORE_MATE - 2));
-        return true;
+        if (const int s = firstAllowed(board_.squares(other, SHAPE_FIVE)); s >= 0) {
+            finish(result, s, 1, -(SCORE_MATE - 2));
+            return true;
+        }
     }
     return false;
+}
+
+int ProEngine::firstAllowed(std::span<const std::int16_t> squares) const {
+    for (std::int16_t s : squares)
+        if (allowed(s))
+            return s;
+    return -1;
 }
 
 ProResult ProEngine::finish(ProResult& result, int square, int depth, int score) {

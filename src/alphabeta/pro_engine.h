@@ -34,11 +34,16 @@ public:
     void setBoardSize(int size) { board_.resize(size); }
     int boardSize() const { return board_.size(); }
     const ProParams& params() const { return params_; }
-    ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress);
+    ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress,
+                     std::span<const std::int16_t> banned = {});
 
 private:
     // ---- the turn (pro_engine.cpp) ----
-    void startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits);
+    void startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
+                     std::span<const std::int16_t> banned);
+    bool allowed(int square) const { return !banned_[square]; }
+    // The first of the squares the root may answer, -1 when none may.
+    int firstAllowed(std::span<const std::int16_t> squares) const;
     // A result for a position decided before any search: a full board, a five to make or to block.
     bool trivialMove(ProResult& result);
     ProResult finish(ProResult& result, int square, int depth, int score);
@@ -70,6 +75,8 @@ private:
     bool buildRootMoves(std::uint64_t& safetyVctNodes);
     RootLoss lossAfter(int square, bool threes, std::uint64_t safetyVctNodes);
     void dropUnsafeMoves(std::uint64_t safetyVctNodes);
+    // The root's moves without the banned squares; when none is left, the best square by value that is not.
+    void dropBannedMoves();
     bool quietWin(ThreatLine& line);
     int verifiedMove(int chosen);
 
@@ -100,6 +107,8 @@ private:
     std::uint64_t nextPoll_ = 0;
     bool stop_ = false;
     ProProgress* progress_ = nullptr;  // told which root move each iteration turns to
+    bool banned_[SQUARE_NB] = {};      // squares the root may not answer (the rule's), this search
+    bool anyBanned_ = false;
 
     RootMoves root_;
     int moves_[MAX_PLY][MAX_MOVES];

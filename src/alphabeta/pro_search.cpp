@@ -30,8 +30,8 @@ void ProSearch::setEvalWeights(const EvalWeights& weights) {
 }
 
 ProResult ProSearch::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
-                            ProProgress* progress) {
-    return engine_->search(stones, sideToMove, limits, progress);
+                            ProProgress* progress, std::span<const std::int16_t> banned) {
+    return engine_->search(stones, sideToMove, limits, progress, banned);
 }
 
 } // namespace kelmo

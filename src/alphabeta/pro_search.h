@@ -84,8 +84,11 @@ public:
     const ProParams& params() const;
     // The same with only the evaluation's values changed.
     void setEvalWeights(const EvalWeights& weights);
-    // The position as stones (player 1 is the brain) and the player to move; a move for it.
-    ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress);
+    // The position as stones (player 1 is the brain) and the player to move; a move for it, never one of the
+    // banned squares (what the rule forbids the side to move, or a row it counts as no win) unless no other
+    // square is empty.
+    ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress,
+                     std::span<const std::int16_t> banned = {});
 
 private:
     std::unique_ptr<ProEngine> engine_;

@@ -54,9 +54,32 @@ bool ProEngine::buildRootMoves(std::uint64_t& safetyVctNodes) {
                                   std::max(budgets.safetyVctFloor, budgets.safetyVctFactor * threats_.nodes()));
     countThreatNodes();
     for (int i = 0; i < count && !root_.full(); ++i)
-        if (!root_.contains(found[i]))
+        if (!root_.contains(found[i]) && allowed(found[i]))
             root_.add(found[i]);
     return false;
+}
+
+void ProEngine::dropBannedMoves() {
+    const RootMoves listed = root_;
+    root_.keepIf([&](int i) { return allowed(root_[i].square); });
+    if (root_.size() > 0)
+        return;
+    // Every answer the picker had is banned (a five to block on a square the rule forbids): the game is
+    // likely lost, but a legal square still beats a forfeit.
+    int best = -1, bestValue = 0;
+    for (std::int16_t s : board_.inPlay())
+        if (allowed(s) && (best < 0 || moveValue(board_, s, params_.order) > bestValue)) {
+            best = s;
+            bestValue = moveValue(board_, s, params_.order);
+        }
+    for (int s = 0; s < SQUARE_NB && best < 0; ++s)
+        if (board_.isEmpty(s) && allowed(s))
+            best = s;
+    // No square at all is allowed: the list stays as it was rather than empty.
+    if (best >= 0)
+        root_.add(best);
+    else
+        root_ = listed;
 }
 
 // What the opponent has after the move: fours are always asked about, threes when asked. On the clock, the
@@ -101,7 +124,7 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
             listed[root_[i].square] = true;
         TopList others(MAX_MOVES);
         for (std::int16_t s : board_.inPlay())
-            if (!listed[s])
+            if (!listed[s] && allowed(s))
                 others.offer(s, moveValue(board_, s, params_.order));
         for (int k = 0; k < others.count && !root_.full(); ++k) {
             const RootLoss loss = lossAfter(others.square[k], listedLoss == RootLoss::BY_THREES, safetyVctNodes);

@@ -59,20 +59,28 @@ constexpr std::uint64_t UNLIMITED_PART_NODES = 3000000;
 // Third stones a swap2 opening tries, nearest the first two first.
 constexpr int SWAP2_THIRD_CANDIDATES = 8;
 
-// The empty square nearest the centre: a legal answer whatever went wrong, -1
-// on a full board.
-int nearestEmptyToCentre(const std::array<std::int8_t, SQUARE_NB>& owner, int centre) {
-    int best = -1, bestDistance = BOARD_SIZE;
-    for (int square = 0; square < SQUARE_NB; ++square) {
-        if (owner[static_cast<std::size_t>(square)] >= 0)
-            continue;
-        const int d = std::max(std::abs(columnOf(square) - columnOf(centre)), std::abs(rowOf(square) - rowOf(centre)));
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = square;
+// The empty square nearest the centre, outside the banned ones where it can be:
+// a legal answer whatever went wrong, -1 on a full board.
+int nearestEmptyToCentre(const std::array<std::int8_t, SQUARE_NB>& owner, int centre,
+                         std::span<const std::int16_t> banned = {}) {
+    std::array<bool, SQUARE_NB> skip{};
+    for (std::int16_t s : banned)
+        skip[static_cast<std::size_t>(s)] = true;
+    for (int pass = banned.empty() ? 1 : 0; pass < 2; ++pass) {
+        int best = -1, bestDistance = BOARD_SIZE;
+        for (int square = 0; square < SQUARE_NB; ++square) {
+            if (owner[static_cast<std::size_t>(square)] != -1 || (pass == 0 && skip[static_cast<std::size_t>(square)]))
+                continue;
+            const int d = std::max(std::abs(columnOf(square) - columnOf(centre)), std::abs(rowOf(square) - rowOf(centre)));
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = square;
+            }
         }
+        if (best >= 0)
+            return best;
     }
-    return best;
+    return -1;
 }
 
 } // namespace
@@ -87,6 +95,7 @@ ProBrain::~ProBrain() = default;
 
 void ProBrain::clearGame() {
     game.clear();
+    brainToMove_ = true;
     // The grid past the board holds a mark of its own: never empty, never a stone.
     for (int square = 0; square < SQUARE_NB; ++square)
         owner[static_cast<std::size_t>(square)] =
@@ -112,6 +121,57 @@ int ProBrain::centre() const { return squareOf(boardSize_ / 2, boardSize_ / 2); 
 void ProBrain::place(int square, int player) {
     game.push_back({square, player});
     owner[static_cast<std::size_t>(square)] = static_cast<std::int8_t>(player);
+    brainToMove_ = player == 0;
+}
+
+RuleBoard ProBrain::ruleBoard() const {
+    int brainStones = 0;
+    for (const Stone& stone : game)
+        brainStones += stone.player == 1;
+    const int opponentStones = static_cast<int>(game.size()) - brainStones;
+    // Black moved first: it has a stone more, or as many with the move.
+    const int black = brainStones != opponentStones ? (brainStones > opponentStones ? 1 : 0) : (brainToMove_ ? 1 : 0);
+    RuleBoard board(boardSize_, rule_, black);
+    for (const Stone& stone : game)
+        board.place(stone.square, stone.player);
+    return board;
+}
+
+std::vector<int> ProBrain::forbiddenSquares() const {
+    std::vector<int> squares;
+    if (rule_ != Rule::RENJU)
+        return squares;
+    RuleBoard board = ruleBoard();
+    for (int square = 0; square < SQUARE_NB; ++square)
+        if (owner[static_cast<std::size_t>(square)] == -1 && board.forbidden(square))
+            squares.push_back(square);
+    return squares;
+}
+
+int ProBrain::ruleMove(std::vector<std::int16_t>& banned) const {
+    RuleBoard board = ruleBoard();
+    int block = -1;
+    bool mustBlock = false;
+    for (int square = 0; square < SQUARE_NB; ++square) {
+        if (owner[static_cast<std::size_t>(square)] != -1)
+            continue;
+        if (board.wins(square, 1))
+            return square;
+        const bool legal = board.legal(square, 1);
+        if (board.wins(square, 0)) {
+            mustBlock = true;
+            if (legal && block < 0)
+                block = square;
+        }
+        // A row of five or more that the rule does not count is no win, though
+        // the search's shapes would take it for one.
+        if (!legal || board.rowOfFive(square, 1))
+            banned.push_back(static_cast<std::int16_t>(square));
+    }
+    // The opponent wins next move unless blocked: the block, when the rule lets
+    // the brain play it (two of them lose either way, and one the brain may not
+    // play leaves the search a legal square).
+    return mustBlock ? block : -1;
 }
 
 void ProBrain::startGame() {
@@ -140,6 +200,7 @@ int ProBrain::setupBoard(std::span<const Stone> stones) {
     for (const Stone& stone : stones)
         if (owner[static_cast<std::size_t>(stone.square)] < 0)
             place(stone.square, stone.player);
+    brainToMove_ = true;
     return reply();
 }
 
@@ -170,6 +231,8 @@ bool ProBrain::takeBack(int square) {
         owner[static_cast<std::size_t>(square)] == OFF_BOARD)
         return false;
     game.erase(std::find_if(game.begin(), game.end(), [square](const Stone& s) { return s.square == square; }));
+    // Whoever played the stone taken back is to move again.
+    brainToMove_ = owner[static_cast<std::size_t>(square)] == 1;
     owner[static_cast<std::size_t>(square)] = -1;
     return true;
 }
@@ -179,6 +242,7 @@ void ProBrain::setPosition(std::span<const Stone> stones) {
     for (const Stone& stone : stones)
         if (owner[static_cast<std::size_t>(stone.square)] < 0)
             place(stone.square, stone.player);
+    brainToMove_ = true;
 }
 
 void ProBrain::clearTables() {
@@ -246,7 +310,19 @@ int ProBrain::reply() {
     if (game.size() >= static_cast<std::size_t>(boardSize_ * boardSize_))
         return -1;
     prepareTables();
-    last = search->search(game, 1, searchLimits(clock.elapsed(), 1, 1), progress);
+    std::vector<std::int16_t> banned;
+    if (rule_ != Rule::FREESTYLE) {
+        if (const int decided = ruleMove(banned); decided >= 0) {
+            last = ProResult{};
+            last.square = decided;
+            last.last.depth = 1;
+            last.last.pvLength = 1;
+            last.last.pv[0] = decided;
+            place(decided, 1);
+            return decided;
+        }
+    }
+    last = search->search(game, 1, searchLimits(clock.elapsed(), 1, 1), progress, banned);
     // A win the threat search proves ends the search before any iteration: its
     // line is reported as the search's last word (mate in its length).
     if (progress && last.provenWin)
@@ -256,7 +332,15 @@ int ProBrain::reply() {
     // stone loses the game at once.
     if (square < 0 || square >= SQUARE_NB || owner[static_cast<std::size_t>(square)] >= 0) {
         appendErrorLog("pro search answered no empty square");
-        square = nearestEmptyToCentre(owner, centre());
+        square = nearestEmptyToCentre(owner, centre(), banned);
+    } else if (std::find(banned.begin(), banned.end(), square) != banned.end()) {
+        // The search answers a banned square only when no other is empty; any
+        // other way it is a fault, and a square the rule forbids loses at once.
+        const int other = nearestEmptyToCentre(owner, centre(), banned);
+        if (std::find(banned.begin(), banned.end(), other) == banned.end()) {
+            appendErrorLog("pro search answered a square the rule bans");
+            square = other;
+        }
     }
     place(square, 1);
     return square;
@@ -274,13 +358,24 @@ int ProBrain::nbest(int n, std::vector<RankedMove>& ranked) {
     auto board = std::make_unique<ShapeBoard>();
     board->resize(boardSize_);
     board->setUp(game, 1);
+    // Under a rule other than freestyle, the squares it forbids the brain, or
+    // whose rows of five it does not count, are left out while any other is empty.
+    std::vector<std::int16_t> banned;
+    if (rule_ != Rule::FREESTYLE)
+        ruleMove(banned);
+    std::vector<bool> skip(SQUARE_NB, false);
+    if (banned.size() < static_cast<std::size_t>(boardSize_ * boardSize_) - game.size())
+        for (std::int16_t s : banned)
+            skip[static_cast<std::size_t>(s)] = true;
     std::vector<std::pair<int, int>> byValue;  // (value, square)
     if (board->inPlayCount() > 0) {
         for (std::int16_t s : board->inPlay())
-            byValue.push_back({moveValue(*board, s), s});
-    } else {
+            if (!skip[static_cast<std::size_t>(s)])
+                byValue.push_back({moveValue(*board, s), s});
+    }
+    if (byValue.empty()) {
         for (int s = 0; s < SQUARE_NB; ++s)
-            if (owner[static_cast<std::size_t>(s)] < 0)
+            if (owner[static_cast<std::size_t>(s)] == -1 && !skip[static_cast<std::size_t>(s)])
                 byValue.push_back({-std::max(std::abs(columnOf(s) - columnOf(centre())), std::abs(rowOf(s) - rowOf(centre()))), s});
     }
     std::stable_sort(byValue.begin(), byValue.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -16,6 +16,7 @@
 #include "alphabeta/pro_params.h"
 #include "alphabeta/pro_search.h"
 #include "board/position_setup.h"
+#include "board/rules.h"
 #include "board/types.h"
 #include "brain/brain.h"
 
@@ -153,6 +154,20 @@ public:
     // becomes those stones and the ones placed, the side to move as player 1.
     Swap2Answer swap2(std::span<const int> moves);
     bool unlimited() const { return unlimitedTime(timeoutTurn_, timeoutMatch_); }
+
+    // ---- rules ----
+    // The rule of the games from now on (freestyle until told otherwise; START
+    // keeps it). Under the others the search still reads shapes as freestyle
+    // does, and the rule has the last word at the root: a win the rule counts is
+    // played and one of the opponent's blocked before any search, and the search
+    // never answers a square the rule forbids the brain, nor a row of five or more
+    // it does not count as a win.
+    void setRule(Rule rule) { rule_ = rule; }
+    Rule rule() const { return rule_; }
+    // Renju: the empty squares black may not play in the game as it stands,
+    // ascending (empty under the other rules). Black is the side with more
+    // stones, or with as many the side to move.
+    std::vector<int> forbiddenSquares() const;
     std::int32_t timeoutMatch() const { return timeoutMatch_; }
     std::int32_t maxNode() const { return maxNode_; }
     std::int32_t maxDepth() const { return maxDepth_; }
@@ -176,6 +191,11 @@ public:
 
 private:
     int reply();
+    // Under a rule other than freestyle: the square the rule decides the reply
+    // on before any search (a win, or the one block of the opponent's win), or
+    // -1 with the squares the search may not answer in banned.
+    int ruleMove(std::vector<std::int16_t>& banned) const;
+    RuleBoard ruleBoard() const;
     void place(int square, int player);
     void clearGame();
     void prepareTables();
@@ -190,6 +210,8 @@ private:
     int centre() const;
     std::array<std::int8_t, SQUARE_NB> owner; // -1 on an empty square, OFF_BOARD past the board
     int boardSize_ = BOARD_SIZE;
+    Rule rule_ = Rule::FREESTYLE;
+    bool brainToMove_ = true;                 // whose turn it is, for the rule's colours
     std::int32_t timeLeft_ = DEFAULT_TIME_LEFT;
     std::int32_t timeoutTurn_ = DEFAULT_TIMEOUT_TURN;
     std::int32_t maxMemory_ = DEFAULT_MAX_MEMORY;

@@ -255,8 +255,10 @@ void ProLoop::applyInfo(int key, std::int32_t value) {
     case K_SHOW_DETAIL:
         showDetail = value;
         break;
+    case K_RULE:
+        brain.setRule(ruleOfInfo(value).rule);
+        break;
     default:
-        // The rule: the brain plays five or more in a row whatever it is told.
         break;
     }
 }
@@ -275,6 +277,11 @@ bool ProLoop::info() {
     std::int32_t value;
     if (!scanner.readInt(value) || (key == K_MAX_MEMORY && value < 0))
         return false;
+    // A value that names none of the rules is played as the nearest, and said
+    // so at once, searching or not: a manager shows MESSAGE lines to whoever
+    // runs it.
+    if (key == K_RULE && !ruleOfInfo(value).exact)
+        output.line("MESSAGE rule " + std::to_string(value) + " is played as " + ruleName(ruleOfInfo(value).rule));
     if (!searching()) {
         applyInfo(key, value);
         return true;
@@ -440,12 +447,21 @@ bool ProLoop::command(int word) {
         scanner.skipRestOfLine();
         brain.clearTables();
         return true;
-    case C_YXSHOWFORBID:
-        // Forbidden squares exist only under renju, which the brain does not play.
+    case C_YXSHOWFORBID: {
+        // Four digits a square, x then y, and a closing dot the GUI reads up to.
         finishSearch();
         scanner.skipRestOfLine();
-        output.line("FORBID .");
+        std::string text = "FORBID ";
+        for (int square : brain.forbiddenSquares()) {
+            const int x = columnOf(square), y = rowOf(square);
+            text += static_cast<char>('0' + x / 10);
+            text += static_cast<char>('0' + x % 10);
+            text += static_cast<char>('0' + y / 10);
+            text += static_cast<char>('0' + y % 10);
+        }
+        output.line(text + ".");
         return true;
+    }
     case C_YXNBEST: {
         finishSearch();
         std::int32_t n = NBEST_DEFAULT;

@@ -6,7 +6,10 @@
 // next to the brain's last stone, so games stay legal and contested. MESSAGE
 // and DEBUG lines a brain prints before an answer are skipped, as managers
 // skip them, within the same reply timeout; any other line where an answer is
-// due is checked as that answer.
+// due is checked as that answer. The rule an "INFO rule" line names is kept
+// (freestyle before any), and a brain's move is judged by the referee under
+// it: black (the side with more stones, or with as many the side to move)
+// never answers a square renju forbids.
 //
 //   kelmo-transcript [--workdir DIR] TRANSCRIPT... -- COMMAND [ARGS...]
 //
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "brain_process.h"
+#include "referee_rules.h"
 
 namespace {
 
@@ -48,6 +52,7 @@ struct Board {
     int size = SIZE;  // START n plays on the n x n corner of the grid
     int lastBrain = -1;
     int lastOpponent = -1;
+    kelmo::referee::Rule rule = kelmo::referee::Rule::Freestyle;
     void clear() {
         cells.fill(EMPTY);
         lastBrain = -1;
@@ -108,6 +113,28 @@ int chooseOpponentSquare(const Board& board) {
         }
     }
     return best;
+}
+
+// What the referee says of the brain playing the empty on-board square under
+// the rule of the last INFO rule line.
+kelmo::referee::Verdict judgeBrainMove(const Board& board, int square) {
+    using namespace kelmo::referee;
+    kelmo::referee::Board ref(std::max(board.size, MIN_SIZE));
+    int brainStones = 0, opponentStones = 0;
+    for (int y = 0; y < board.size; ++y)
+        for (int x = 0; x < board.size; ++x) {
+            const int cell = board.cells[y * SIZE + x];
+            brainStones += cell == BRAIN;
+            opponentStones += cell == OPPONENT;
+        }
+    const Colour brainColour = brainStones >= opponentStones ? Colour::Black : Colour::White;
+    for (int y = 0; y < board.size; ++y)
+        for (int x = 0; x < board.size; ++x) {
+            const int cell = board.cells[y * SIZE + x];
+            if (cell != EMPTY)
+                ref.set(x, y, cell == BRAIN ? brainColour : opponent(brainColour));
+        }
+    return judgeMove(ref, board.rule, brainColour, ref.square(square % SIZE, square / SIZE));
 }
 
 struct Outcome {
@@ -259,6 +286,8 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                 int value = 0;
                 if (words >> key >> value && key == "timeout_turn")
                     result.timeoutTurn = value;
+                if (upper(key) == "RULE")
+                    board.rule = kelmo::referee::ruleFromInfo(value);
             }
             sentAt = kelmo::nowMs();
             if (!brain.send(text, eol))
@@ -290,6 +319,9 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                                      std::to_string(board.size) + " board: " + reply);
                 else if (board.cells[y * SIZE + x] != EMPTY)
                     fail(lineNo, "move on a taken square: " + reply);
+                else if (judgeBrainMove(board, y * SIZE + x) == kelmo::referee::Verdict::Forbidden)
+                    fail(lineNo, std::string("move on a square ") + kelmo::referee::ruleName(board.rule) +
+                                     " forbids: " + reply);
                 else {
                     board.cells[y * SIZE + x] = BRAIN;
                     board.lastBrain = y * SIZE + x;
