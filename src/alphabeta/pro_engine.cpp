@@ -102,6 +102,16 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     nodes_ = 0;
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;
+    // The board's fives follow the rule, renju's with black's colour: the side with more stones, or with
+    // as many the side to move.
+    if (rule_ != board_.rule() || rule_ != Rule::FREESTYLE) {
+        int count[PLAYER_NB] = {};
+        for (const Stone& stone : stones)
+            ++count[stone.player ? 1 : 0];
+        const int black = count[0] != count[1] ? (count[1] > count[0] ? 1 : 0) : (sideToMove ? 1 : 0);
+        if (rule_ != board_.rule() || black != board_.black())
+            board_.setRule(rule_, black);
+    }
     board_.setUp(stones, sideToMove);
     table_.newSearch();
     history_.clearKillers();

@@ -32,6 +32,11 @@ public:
     void setParams(const ProParams& params);
     // An N x N board from the next search on (ShapeBoard::resize); squares stay the grid's.
     void setBoardSize(int size) { board_.resize(size); }
+    void setRule(Rule rule) {
+        if (rule != rule_)
+            clear();
+        rule_ = rule;
+    }
     int boardSize() const { return board_.size(); }
     const ProParams& params() const { return params_; }
     ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress,
@@ -94,6 +99,7 @@ private:
     std::uint64_t nearRootThreatNodes(int ply) const;
 
     ProParams params_;
+    Rule rule_ = Rule::FREESTYLE;
     std::size_t tableBytes_ = 0;
     ShapeBoard board_;
     ThreatSearch threats_;

@@ -17,6 +17,8 @@ void ProSearch::clear() { engine_->clear(); }
 
 void ProSearch::setBoardSize(int size) { engine_->setBoardSize(size); }
 
+void ProSearch::setRule(Rule rule) { engine_->setRule(rule); }
+
 int ProSearch::boardSize() const { return engine_->boardSize(); }
 
 void ProSearch::setParams(const ProParams& params) { engine_->setParams(params); }

@@ -78,6 +78,10 @@ public:
     // Plays on an N x N board (5 <= N <= 20, the top-left of the grid: squares keep their numbers) from the
     // next search on; 20 x 20 until told otherwise.
     void setBoardSize(int size);
+    // What a five is from the next search on (freestyle until told otherwise); a change clears the tables,
+    // whose values were found under the other rule. Black is the side with more stones, or with as many
+    // the side to move.
+    void setRule(Rule rule);
     int boardSize() const;
     // Other tuning numbers than the built-in ones (alphabeta/pro_params.h), between searches; for tuning.
     void setParams(const ProParams& params);

@@ -92,15 +92,6 @@ bool RuleBoard::wins(int square, int player) {
     return false;
 }
 
-bool RuleBoard::rowOfFive(int square, int player) const {
-    for (int d = 0; d < DIRECTION_NB; ++d) {
-        int first, last;
-        if (run(square, d, player, first, last) >= 5)
-            return true;
-    }
-    return false;
-}
-
 bool RuleBoard::forbidden(int square) {
     if (rule_ != Rule::RENJU || !isEmpty(square))
         return false;

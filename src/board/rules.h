@@ -45,9 +45,6 @@ public:
 
     // A stone of the player on the empty square wins the game.
     bool wins(int square, int player);
-    // A stone of the player on the empty square makes five or more in a row,
-    // whether the rule counts it or not.
-    bool rowOfFive(int square, int player) const;
     // Renju: a stone of black's on the empty square is a double three, a double
     // four or an overline, and makes no exactly five. False under every other
     // rule and for white.

@@ -4,6 +4,7 @@
 #include "board/shape_board.h"
 
 #include <array>
+#include <vector>
 
 namespace kelmo {
 
@@ -209,6 +210,148 @@ constexpr std::array<std::uint8_t, 65536> buildWindowClasses() {
 constexpr std::array<std::uint8_t, 65536> WINDOW_CLASSES = buildWindowClasses();
 static_assert(LINE_CLASS_NB <= 16, "a class takes four bits of SquareInfo::classes");
 
+// ---- Line classes under a rule ----
+//
+// Five cells a side: a five through the square lies within four of it, and
+// the cells just past its ends, which tell an overline or a caro five closed at
+// both ends, within five. The classes follow the same recursion as freestyle's
+// (what one more stone makes), with the rule's own five and only the rows
+// through the square counted.
+
+enum class FiveKind { FIVE_OR_MORE, EXACTLY_FIVE, EXACTLY_FIVE_NOT_CLOSED };
+
+// One player's view of a line: cell 5 is the square (the player's stone).
+enum LineCell : std::uint8_t { OWN, OPEN, THEIRS, EDGE };
+constexpr int LINE_CELLS = 11;
+constexpr int MIDDLE = 5;
+
+struct RuleClassifier {
+    FiveKind kind;
+    std::vector<std::uint8_t> memo = std::vector<std::uint8_t>(std::size_t{1} << 20, 0xFF);
+
+    static unsigned keyOf(const std::uint8_t (&cells)[LINE_CELLS]) {
+        unsigned key = 0;
+        for (int i = 0; i < LINE_CELLS; ++i)
+            if (i != MIDDLE)
+                key = key << 2 | cells[i];
+        return key;
+    }
+
+    // The row through the square, cells lo..hi, wins under the rule.
+    bool five(const std::uint8_t (&cells)[LINE_CELLS]) const {
+        int lo = MIDDLE, hi = MIDDLE;
+        while (lo > 0 && cells[lo - 1] == OWN)
+            --lo;
+        while (hi < LINE_CELLS - 1 && cells[hi + 1] == OWN)
+            ++hi;
+        const int length = hi - lo + 1;
+        if (kind == FiveKind::FIVE_OR_MORE)
+            return length >= 5;
+        if (length != 5)  // a row reaching the last cell has six at least
+            return false;
+        return kind == FiveKind::EXACTLY_FIVE || !(cells[lo - 1] == THEIRS && cells[hi + 1] == THEIRS);
+    }
+
+    // Some five through the square could still be made: five cells in a row
+    // with no stone of the opponent's nor the edge, and ends the rule allows.
+    bool fits(const std::uint8_t (&cells)[LINE_CELLS]) const {
+        for (int start = MIDDLE - 4; start <= MIDDLE; ++start) {
+            bool free = true;
+            for (int i = start; i < start + 5; ++i)
+                free = free && (cells[i] == OWN || cells[i] == OPEN);
+            if (!free)
+                continue;
+            const std::uint8_t before = cells[start - 1], after = cells[start + 5];
+            if (kind == FiveKind::FIVE_OR_MORE)
+                return true;
+            if (before == OWN || after == OWN)
+                continue;
+            if (kind == FiveKind::EXACTLY_FIVE_NOT_CLOSED && before == THEIRS && after == THEIRS)
+                continue;
+            return true;
+        }
+        return false;
+    }
+
+    LineClass classify(std::uint8_t (&cells)[LINE_CELLS]) {
+        const unsigned key = keyOf(cells);
+        if (memo[key] != 0xFF)
+            return static_cast<LineClass>(memo[key]);
+        LineClass c;
+        if (five(cells)) {
+            c = LINE_FIVE;
+        } else if (!fits(cells)) {
+            c = LINE_DEAD;
+        } else {
+            int completions[8];
+            int fiveSquares = 0;
+            bool anyWinningFour = false, anyFour = false, anyThree = false, anyClosedThree = false;
+            for (int t = MIDDLE - 4; t <= MIDDLE + 4; ++t) {
+                if (cells[t] != OPEN)
+                    continue;
+                cells[t] = OWN;
+                const LineClass s = classify(cells);
+                cells[t] = OPEN;
+                if (s == LINE_FIVE)
+                    completions[fiveSquares++] = t;
+                anyWinningFour = anyWinningFour || s == LINE_OPEN_FOUR || s == LINE_DOUBLE_FOUR;
+                anyFour = anyFour || s == LINE_FOUR;
+                anyThree = anyThree || s == LINE_THREE;
+                anyClosedThree = anyClosedThree || s == LINE_CLOSED_THREE;
+            }
+            // Two completions five apart close the same four stones: .XXXX.
+            bool openFour = false;
+            for (int i = 0; i < fiveSquares; ++i)
+                for (int j = i + 1; j < fiveSquares; ++j)
+                    openFour = openFour || completions[j] - completions[i] == 5;
+            if (fiveSquares >= 2)
+                c = openFour ? LINE_OPEN_FOUR : LINE_DOUBLE_FOUR;
+            else if (fiveSquares == 1)
+                c = LINE_FOUR;
+            else if (anyWinningFour)
+                c = LINE_THREE;
+            else if (anyFour)
+                c = LINE_CLOSED_THREE;
+            else if (anyThree)
+                c = LINE_OPEN_TWO;
+            else if (anyClosedThree)
+                c = LINE_TWO;
+            else
+                c = LINE_ONE;
+        }
+        memo[key] = static_cast<std::uint8_t>(c);
+        return c;
+    }
+
+    // The class of a window (16 bits, then the outer cells' 4) for a player.
+    LineClass classOfWindow(unsigned index, int player) {
+        std::uint8_t cells[LINE_CELLS];
+        cells[MIDDLE] = OWN;
+        for (int side = 0; side < 2; ++side) {
+            std::uint8_t blocked = OPEN;  // once a side meets the opponent or the edge, it ends there
+            for (int k = 1; k <= 5; ++k) {
+                const unsigned field = k <= 4 ? index >> (8 * side + 2 * (k - 1)) & 3 : index >> (16 + 2 * side) & 3;
+                std::uint8_t cell = field == 0 ? OPEN : field == 3 ? EDGE : field == unsigned(player + 1) ? OWN : THEIRS;
+                if (blocked != OPEN)
+                    cell = blocked;
+                else if (cell == THEIRS || cell == EDGE)
+                    blocked = cell;
+                cells[side == 0 ? MIDDLE - k : MIDDLE + k] = cell;
+            }
+        }
+        return classify(cells);
+    }
+};
+
+std::vector<std::uint8_t> buildRuleClasses(FiveKind player0, FiveKind player1) {
+    RuleClassifier classifiers[PLAYER_NB] = {{player0}, {player1}};
+    std::vector<std::uint8_t> table(std::size_t{1} << 20);
+    for (unsigned index = 0; index < table.size(); ++index)
+        table[index] = static_cast<std::uint8_t>(classifiers[0].classOfWindow(index, 0) |
+                                                 classifiers[1].classOfWindow(index, 1) << 4);
+    return table;
+}
+
 // ---- Geometry ----
 
 constexpr int DX[DIRECTION_NB] = {1, 0, 1, -1};
@@ -239,6 +382,19 @@ constexpr Reach buildReach() {
 }
 
 constexpr Reach REACH = buildReach();
+
+// Whether the grid reaches five cells from a square along a direction: bit 0
+// towards smaller square indices, bit 1 towards larger.
+constexpr std::array<std::array<std::uint8_t, DIRECTION_NB>, SQUARE_NB> buildReachFive() {
+    std::array<std::array<std::uint8_t, DIRECTION_NB>, SQUARE_NB> r{};
+    for (int s = 0; s < SQUARE_NB; ++s)
+        for (int d = 0; d < DIRECTION_NB; ++d)
+            r[s][d] = static_cast<std::uint8_t>(onBoard(columnOf(s) - 5 * DX[d], rowOf(s) - 5 * DY[d]) |
+                                                onBoard(columnOf(s) + 5 * DX[d], rowOf(s) + 5 * DY[d]) << 1);
+    return r;
+}
+
+constexpr auto REACH_FIVE = buildReachFive();
 
 // The empty board's window of a square: off-board fields marked.
 constexpr std::uint16_t emptyWindow(int s, int d) {
@@ -278,10 +434,76 @@ constexpr Zobrist ZOBRIST = buildZobrist();
 
 } // namespace
 
+const std::uint8_t* ruleClassTable(Rule rule, int black) {
+    using K = FiveKind;
+    switch (rule) {
+    case Rule::FREESTYLE:
+        return WINDOW_CLASSES.data();
+    case Rule::STANDARD: {
+        static const std::vector<std::uint8_t> table = buildRuleClasses(K::EXACTLY_FIVE, K::EXACTLY_FIVE);
+        return table.data();
+    }
+    case Rule::CARO: {
+        static const std::vector<std::uint8_t> table =
+            buildRuleClasses(K::EXACTLY_FIVE_NOT_CLOSED, K::EXACTLY_FIVE_NOT_CLOSED);
+        return table.data();
+    }
+    case Rule::RENJU:
+        if (black == 0) {
+            static const std::vector<std::uint8_t> table = buildRuleClasses(K::EXACTLY_FIVE, K::FIVE_OR_MORE);
+            return table.data();
+        } else {
+            static const std::vector<std::uint8_t> table = buildRuleClasses(K::FIVE_OR_MORE, K::EXACTLY_FIVE);
+            return table.data();
+        }
+    }
+    return WINDOW_CLASSES.data();
+}
+
 Shape combineClasses(LineClass a, LineClass b, LineClass c, LineClass d) { return shapeOfClasses(a, b, c, d); }
 
 LineClass classOfCode(int code) {
     return code >= 2 && code < 1024 ? static_cast<LineClass>(CLASS_OF_CODE[code]) : LINE_DEAD;
+}
+
+ShapeBoard::ShapeBoard() : classTable_(WINDOW_CLASSES.data()) { clear(); }
+
+void ShapeBoard::setRule(Rule rule, int black) {
+    rule_ = rule;
+    black_ = black ? 1 : 0;
+    classTable_ = ruleClassTable(rule, black_);
+    clear();
+}
+
+bool ShapeBoard::fiveWith(int square, int other, int player, int direction) const {
+    const int x = columnOf(square), y = rowOf(square);
+    const int dx = DX[direction], dy = DY[direction];
+    auto own = [&](int k) {
+        const int cx = x + k * dx, cy = y + k * dy;
+        if (!onBoard(cx, cy))
+            return false;
+        const int s = squareOf(cx, cy);
+        return s == other || s == square || cell_[s] == player;
+    };
+    int back = 0, ahead = 0;
+    while (own(-(back + 1)))
+        ++back;
+    while (own(ahead + 1))
+        ++ahead;
+    const int length = back + ahead + 1;
+    const bool exact = rule_ == Rule::STANDARD || rule_ == Rule::CARO || (rule_ == Rule::RENJU && player == black_);
+    if (!exact)
+        return length >= 5;
+    if (length != 5)
+        return false;
+    if (rule_ != Rule::CARO)
+        return true;
+    // Caro: the opponent's stones at both ends close the five; the edge does not.
+    auto theirs = [&](int k) {
+        const int cx = x + k * dx, cy = y + k * dy;
+        return onBoard(cx, cy) && cell_[squareOf(cx, cy)] == 1 - player;
+    };
+    return !(theirs(-(back + 1)) && theirs(ahead + 1));
 }
 
 void ShapeBoard::resize(int size) {
@@ -297,6 +519,15 @@ void ShapeBoard::clear() {
         near_[s] = 0;
         inPlayIndex_[s] = -1;
         for (int d = 0; d < DIRECTION_NB; ++d) {
+            // Five away, only under a rule: freestyle's table has no bits for them.
+            unsigned outer = 0;
+            if (rule_ != Rule::FREESTYLE) {
+                if (!onBoard(x - 5 * DX[d], y - 5 * DY[d]))
+                    outer |= OFF_BOARD;
+                if (!onBoard(x + 5 * DX[d], y + 5 * DY[d]))
+                    outer |= OFF_BOARD << 2;
+            }
+            outer_[s][d] = static_cast<std::uint8_t>(outer);
             if (whole) {
                 info_[s].window[d] = emptyWindow(s, d);
                 continue;
@@ -343,7 +574,10 @@ void ShapeBoard::setUp(std::span<const Stone> stones, int sideToMove) {
         if (s < 0 || s >= SQUARE_NB || last[s] != static_cast<int>(i) || cell_[s] == WALL_CELL ||
             historyLength_ >= MAX_HISTORY)
             continue;
-        placeStone(s, stones[i].player ? 1 : 0);
+        if (rule_ == Rule::FREESTYLE)
+            placeStone<false>(s, stones[i].player ? 1 : 0);
+        else
+            placeStone<true>(s, stones[i].player ? 1 : 0);
         history_[historyLength_++] = static_cast<std::int16_t>(s);
     }
     side_ = sideToMove ? 1 : 0;
@@ -352,7 +586,10 @@ void ShapeBoard::setUp(std::span<const Stone> stones, int sideToMove) {
 }
 
 void ShapeBoard::play(int square) {
-    placeStone(square, side_);
+    if (rule_ == Rule::FREESTYLE)
+        placeStone<false>(square, side_);
+    else
+        placeStone<true>(square, side_);
     history_[historyLength_++] = static_cast<std::int16_t>(square);
     side_ ^= 1;
     key_ ^= ZOBRIST.side;
@@ -427,10 +664,12 @@ inline void ShapeBoard::reclass(int square, int player, int d, int before, int a
     setShape(square, player, static_cast<Shape>(SHAPE_TABLE[info.classKey[player]]));
 }
 
+template <bool Far>
 inline void ShapeBoard::refresh(int square, int d) {
     SquareInfo& info = info_[square];
     // A stone beyond the end of both players' segments leaves the classes as they were.
-    const unsigned now = WINDOW_CLASSES[info.window[d]];
+    const unsigned now =
+        Far ? classTable_[info.window[d] | unsigned{outer_[square][d]} << 16] : WINDOW_CLASSES[info.window[d]];
     const unsigned before = info.classes[d];
     if (now == before)
         return;
@@ -453,7 +692,7 @@ void ShapeBoard::refreshAll(int square) {
     SquareInfo& info = info_[square];
     int key[PLAYER_NB] = {};
     for (int d = 0; d < DIRECTION_NB; ++d) {
-        const unsigned classes = WINDOW_CLASSES[info.window[d]];
+        const unsigned classes = classTable_[info.window[d] | unsigned{outer_[square][d]} << 16];
         info.classes[d] = static_cast<std::uint8_t>(classes);
         key[0] += reducedClass(classes & 15) * CLASS_KEY_WEIGHT[d];
         key[1] += reducedClass(classes >> 4) * CLASS_KEY_WEIGHT[d];
@@ -481,6 +720,7 @@ void ShapeBoard::removeInPlay(int square) {
     inPlayIndex_[square] = -1;
 }
 
+template <bool Far>
 void ShapeBoard::placeStone(int s, int player) {
     cell_[s] = static_cast<std::uint8_t>(player);
     key_ ^= ZOBRIST.stone[player][s];
@@ -511,14 +751,30 @@ void ShapeBoard::placeStone(int s, int player) {
             if (k <= 2 && near_[t]++ == 0 && cell_[t] == EMPTY_CELL)
                 addInPlay(t);
             if (cell_[t] == EMPTY_CELL)
-                refresh(t, d);
+                refresh<Far>(t, d);
         }
         for (int k = 1, t = s - step; k <= REACH.low[s][d]; ++k, t -= step) {
             info_[t].window[d] = static_cast<std::uint16_t>(info_[t].window[d] | field << (8 + 2 * (k - 1)));
             if (k <= 2 && near_[t]++ == 0 && cell_[t] == EMPTY_CELL)
                 addInPlay(t);
             if (cell_[t] == EMPTY_CELL)
-                refresh(t, d);
+                refresh<Far>(t, d);
+        }
+        // Under a rule the squares five away read this stone too: s is on the
+        // low side of the one above, on the high side of the one below.
+        if (Far) {
+            if (REACH_FIVE[s][d] & 2) {
+                const int t = s + 5 * step;
+                outer_[t][d] = static_cast<std::uint8_t>(outer_[t][d] | field);
+                if (cell_[t] == EMPTY_CELL)
+                    refresh<Far>(t, d);
+            }
+            if (REACH_FIVE[s][d] & 1) {
+                const int t = s - 5 * step;
+                outer_[t][d] = static_cast<std::uint8_t>(outer_[t][d] | field << 2);
+                if (cell_[t] == EMPTY_CELL)
+                    refresh<Far>(t, d);
+            }
         }
     }
 }
@@ -554,6 +810,13 @@ void ShapeBoard::removeStone(int s) {
                 removeInPlay(t);
         }
     }
+    if (rule_ != Rule::FREESTYLE)
+        for (int d = 0; d < DIRECTION_NB; ++d) {
+            if (REACH_FIVE[s][d] & 2)
+                outer_[s + 5 * DIRECTION_STEP[d]][d] &= static_cast<std::uint8_t>(~3u);
+            if (REACH_FIVE[s][d] & 1)
+                outer_[s - 5 * DIRECTION_STEP[d]][d] &= static_cast<std::uint8_t>(~12u);
+        }
     const int begin = savedBegin_[historyLength_];
     for (int i = begin; i < savedCount_; ++i)
         restoreSquare(saved_[i]);
@@ -653,6 +916,21 @@ const char* ShapeBoard::checkConsistency() const {
         for (int p = 0; p < PLAYER_NB; ++p) {
             LineClass c[DIRECTION_NB];
             for (int d = 0; d < DIRECTION_NB; ++d) {
+                if (rule_ != Rule::FREESTYLE) {
+                    // The window and the cells five away read afresh, looked up in the rule's table.
+                    unsigned index = 0;
+                    for (int k = 1; k <= 5; ++k)
+                        for (int side = 0; side < 2; ++side) {
+                            const int cx = x + (side ? k : -k) * DX[d], cy = y + (side ? k : -k) * DY[d];
+                            const unsigned field =
+                                !onBoard(cx, cy) ? OFF_BOARD : cell_[squareOf(cx, cy)] == EMPTY_CELL ? 0u : cell_[squareOf(cx, cy)] + 1u;
+                            index |= k <= 4 ? field << (8 * side + 2 * (k - 1)) : field << (16 + 2 * side);
+                        }
+                    c[d] = static_cast<LineClass>(classTable_[index] >> (4 * p) & 15);
+                    if (lineClass(s, p, d) != c[d])
+                        return "a line class differs from the rule's class of its cells";
+                    continue;
+                }
                 const int code = plainCode(cell_, EMPTY_CELL, size_, x, y, d, p);
                 if (lineCode(s, p, d) != code)
                     return "a line code differs from the plain walk";

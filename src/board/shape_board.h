@@ -13,6 +13,7 @@
 #include <span>
 
 #include "board/position_setup.h"
+#include "board/rules.h"
 #include "board/types.h"
 
 namespace kelmo {
@@ -31,7 +32,7 @@ enum LineClass : std::uint8_t {
     LINE_FOUR,          // exactly one square completes five
     LINE_DOUBLE_FOUR,   // two squares complete five, not as .XXXX. (X.XXX.X, XX.XX.XX, ...)
     LINE_OPEN_FOUR,     // .XXXX.: two squares complete five
-    LINE_FIVE,          // five or more in a row (freestyle: an overline wins)
+    LINE_FIVE,          // a row that wins under the board's rule (freestyle: five or more)
     LINE_CLASS_NB
 };
 
@@ -66,6 +67,12 @@ Shape combineClasses(LineClass a, LineClass b, LineClass c, LineClass d);
 // per cell, the square counted as a stone), from a table built at compile time.
 LineClass classOfCode(int code);
 
+// Both players' classes of every window under a rule other than freestyle
+// (index: the window's 16 bits, then its outer cells' 4), made once per rule
+// and colour on first use, a MiB each. Asking ahead of a search keeps the
+// making out of it.
+const std::uint8_t* ruleClassTable(Rule rule, int black);
+
 // A key's slot among count slots: the high half of key x count. Any count
 // works, so a table takes the whole of the bytes it is given, not the largest
 // power of two below them.
@@ -75,7 +82,7 @@ inline std::size_t slotOf(std::uint64_t key, std::size_t count) {
 
 class ShapeBoard {
 public:
-    ShapeBoard() { clear(); }
+    ShapeBoard();
 
     // The board's squares are those of an N x N board in the top-left corner of
     // the grid, MIN_SIZE <= N <= BOARD_SIZE (20 x 20 until told otherwise); the
@@ -88,8 +95,20 @@ public:
     // The square nearest the board's centre (the grid's CENTRE on 20 x 20).
     int centre() const { return squareOf(size_ / 2, size_ / 2); }
 
-    // Empty board, player 0 to move, no history; the size stays.
+    // Empty board, player 0 to move, no history; the size and the rule stay.
     void clear();
+    // What a five is from now on (freestyle until told otherwise), with the
+    // player who moved first as black (renju's exactly five is black's alone).
+    // Under a rule other than freestyle each line is read five cells a side,
+    // so that a sixth stone, or the opponent's stones at both ends of a caro
+    // five, are seen. Renju's forbidden squares are not the board's: black's
+    // double threes and fours keep their shapes. Clears the board.
+    void setRule(Rule rule, int black);
+    Rule rule() const { return rule_; }
+    int black() const { return black_; }
+    // Whether the player's stones on both squares (empty now, or the player's)
+    // make a row along the direction through `square` that wins under the rule.
+    bool fiveWith(int square, int other, int player, int direction) const;
     // The stones (a square named twice keeps the later stone, one off the board
     // is left out) with sideToMove to move. The stones enter the history, so undo could take them back one by one.
     void setUp(std::span<const Stone> stones, int sideToMove);
@@ -199,12 +218,16 @@ private:
         std::uint16_t classKey[PLAYER_NB];
         std::uint8_t shape[PLAYER_NB];
     };
-    // A stone changes the classes of at most the 32 squares within four cells
-    // of it along its lines.
-    static constexpr int SAVED_PER_PLY = 4 * 2 * DIRECTION_NB;
+    // A stone changes the classes of at most the 40 squares within five cells
+    // of it along its lines (32 within four under freestyle).
+    static constexpr int SAVED_PER_PLY = 5 * 2 * DIRECTION_NB;
 
+    // Far: under a rule other than freestyle, where the squares five away read
+    // the stone too (one branch a play, none in the updates' loops).
+    template <bool Far>
     void placeStone(int square, int player);
     void removeStone(int square);
+    template <bool Far>
     void refresh(int square, int direction);
     void restoreSquare(const SavedSquare& saved);
     void reclass(int square, int player, int direction, int before, int after);
@@ -214,6 +237,11 @@ private:
     void removeInPlay(int square);
 
     SquareInfo info_[SQUARE_NB];
+    // Per square and direction the cells five away, read and kept only under a
+    // rule other than freestyle (apart, so that freestyle's SquareInfo stays
+    // small): bits 0-1 the low side's, bits 2-3 the high side's, fields as in
+    // SquareInfo::window.
+    std::uint8_t outer_[SQUARE_NB][DIRECTION_NB];
     std::uint8_t cell_[SQUARE_NB];
     std::uint8_t near_[SQUARE_NB];  // stones at distance one or two along the lines
     std::int16_t shapeIndex_[PLAYER_NB][SQUARE_NB];
@@ -233,6 +261,11 @@ private:
     int side_;
     int stones_;
     int size_ = BOARD_SIZE;
+    Rule rule_ = Rule::FREESTYLE;
+    int black_ = 0;
+    // Both players' classes per window (SquareInfo::window, with outer above
+    // bit 16): freestyle's compile-time table, or the rule's, made on first use.
+    const std::uint8_t* classTable_;
     std::uint64_t key_;
 };
 

@@ -124,6 +124,19 @@ void ProBrain::place(int square, int player) {
     brainToMove_ = player == 0;
 }
 
+void ProBrain::setRule(Rule rule) {
+    rule_ = rule;
+    // The rule's class tables are made on their first use, a tenth of a second
+    // each: here, between games, rather than inside a turn.
+    if (rule != Rule::FREESTYLE) {
+        ruleClassTable(rule, 0);
+        if (rule == Rule::RENJU)
+            ruleClassTable(rule, 1);
+    }
+    if (search)
+        search->setRule(rule);
+}
+
 RuleBoard ProBrain::ruleBoard() const {
     int brainStones = 0;
     for (const Stone& stone : game)
@@ -163,9 +176,7 @@ int ProBrain::ruleMove(std::vector<std::int16_t>& banned) const {
             if (legal && block < 0)
                 block = square;
         }
-        // A row of five or more that the rule does not count is no win, though
-        // the search's shapes would take it for one.
-        if (!legal || board.rowOfFive(square, 1))
+        if (!legal)
             banned.push_back(static_cast<std::int16_t>(square));
     }
     // The opponent wins next move unless blocked: the block, when the rule lets
@@ -268,6 +279,7 @@ void ProBrain::prepareTables() {
         search = std::make_unique<ProSearch>(bytes);
         search->setParams(params);
         search->setBoardSize(boardSize_);
+        search->setRule(rule_);
     } else if (bytes != tablesAskedFor)
         search->resize(bytes);
     tablesAskedFor = bytes;
@@ -309,7 +321,6 @@ int ProBrain::reply() {
     clock.start();
     if (game.size() >= static_cast<std::size_t>(boardSize_ * boardSize_))
         return -1;
-    prepareTables();
     std::vector<std::int16_t> banned;
     if (rule_ != Rule::FREESTYLE) {
         if (const int decided = ruleMove(banned); decided >= 0) {
@@ -322,6 +333,7 @@ int ProBrain::reply() {
             return decided;
         }
     }
+    prepareTables();
     last = search->search(game, 1, searchLimits(clock.elapsed(), 1, 1), progress, banned);
     // A win the threat search proves ends the search before any iteration: its
     // line is reported as the search's last word (mate in its length).
@@ -357,9 +369,9 @@ int ProBrain::nbest(int n, std::vector<RankedMove>& ranked) {
     // in play, or on an empty board the squares nearest the centre.
     auto board = std::make_unique<ShapeBoard>();
     board->resize(boardSize_);
+    board->setRule(rule_, ruleBoard().black());
     board->setUp(game, 1);
-    // Under a rule other than freestyle, the squares it forbids the brain, or
-    // whose rows of five it does not count, are left out while any other is empty.
+    // Under renju, black's forbidden squares are left out while any other is empty.
     std::vector<std::int16_t> banned;
     if (rule_ != Rule::FREESTYLE)
         ruleMove(banned);

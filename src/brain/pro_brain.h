@@ -157,12 +157,11 @@ public:
 
     // ---- rules ----
     // The rule of the games from now on (freestyle until told otherwise; START
-    // keeps it). Under the others the search still reads shapes as freestyle
-    // does, and the rule has the last word at the root: a win the rule counts is
-    // played and one of the opponent's blocked before any search, and the search
-    // never answers a square the rule forbids the brain, nor a row of five or more
-    // it does not count as a win.
-    void setRule(Rule rule) { rule_ = rule; }
+    // keeps it). The search's fives follow it; renju's forbidden squares are
+    // the root's alone: a win the rule counts is played and one of the
+    // opponent's blocked before any search, and the search never answers a
+    // square the rule forbids the brain.
+    void setRule(Rule rule);
     Rule rule() const { return rule_; }
     // Renju: the empty squares black may not play in the game as it stands,
     // ascending (empty under the other rules). Black is the side with more

@@ -52,16 +52,8 @@ int fourCompletion(const ShapeBoard& board, int t, int a, int dir) {
         const int ex = tx + k * DX[dir], ey = ty + k * DY[dir];
         if (k == 0 || !onGrid(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
             continue;
-        // The run through t with the attacker's stones on t and on e.
-        int run = 1;
-        for (int sense = -1; sense <= 1; sense += 2)
-            for (int j = 1; j <= 4; ++j) {
-                const int x = tx + sense * j * DX[dir], y = ty + sense * j * DY[dir];
-                if (!onGrid(x, y) || ((x != ex || y != ey) && board.owner(squareOf(x, y)) != a))
-                    break;
-                ++run;
-            }
-        if (run >= 5)
+        // The row through t with the attacker's stones on t and on e, as the rule counts it.
+        if (board.fiveWith(t, squareOf(ex, ey), a, dir))
             return squareOf(ex, ey);
     }
     return -1;

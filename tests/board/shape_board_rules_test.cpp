@@ -1,0 +1,155 @@
+// ShapeBoard under standard, renju and caro: a square's shape is a five exactly
+// when the referee says the stone wins, on every empty square of random games of
+// each rule and size, with stones taken back; the incremental classes agree with
+// the cells read afresh; and lines the rule turns from a four into nothing (a
+// six, a caro five closed at both ends) are classed so.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "apps/rule_diagram.h"
+#include "board/shape_board.h"
+#include "referee_rules.h"
+
+namespace kelmo {
+namespace {
+
+using referee::Colour;
+
+constexpr struct {
+    Rule engine;
+    referee::Rule referee;
+} RULES[] = {
+    {Rule::FREESTYLE, referee::Rule::Freestyle},
+    {Rule::STANDARD, referee::Rule::Standard},
+    {Rule::RENJU, referee::Rule::Renju},
+    {Rule::CARO, referee::Rule::Caro},
+};
+
+// Black is player 0 on the engine's board.
+Colour colourOf(int player) { return player == 0 ? Colour::Black : Colour::White; }
+
+TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomGames) {
+    std::mt19937 random(7);
+    auto board = std::make_unique<ShapeBoard>();
+    for (const auto& r : RULES) {
+        for (int size : {10, 15, 20}) {
+            SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
+            board->resize(size);
+            board->setRule(r.engine, 0);
+            for (int game = 0; game < 4; ++game) {
+                board->clear();
+                referee::Board ref(size);
+                const int spread = size / 3;
+                for (int ply = 0; ply < 80; ++ply) {
+                    if (board->historyLength() > 0 && random() % 5 == 0) {
+                        const int last = board->lastMove();
+                        board->undo();
+                        ref.set(columnOf(last), rowOf(last), Colour::None);
+                    } else {
+                        const int x = size / 2 - spread + static_cast<int>(random() % (2 * spread + 1));
+                        const int y = size / 2 - spread + static_cast<int>(random() % (2 * spread + 1));
+                        if (!board->isEmpty(squareOf(x, y)))
+                            continue;
+                        ref.set(x, y, colourOf(board->sideToMove()));
+                        board->play(squareOf(x, y));
+                    }
+                    ASSERT_EQ(board->checkConsistency(), nullptr);
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x) {
+                            if (!board->isEmpty(squareOf(x, y)))
+                                continue;
+                            for (int p = 0; p < PLAYER_NB; ++p) {
+                                referee::Board after = ref;
+                                after.set(x, y, colourOf(p));
+                                ASSERT_EQ(board->shape(squareOf(x, y), p) == SHAPE_FIVE,
+                                          referee::wins(after, r.referee, after.square(x, y)))
+                                    << "player " << p << " at " << x << "," << y << "\n" << test::diagramText(ref);
+                            }
+                        }
+                }
+            }
+        }
+    }
+}
+
+// Dense random rows, where sixes, fives closed at both ends and fives against
+// the edge come up far more often than in games: every empty square of the row
+// for both players, against the referee.
+TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomRows) {
+    std::mt19937 random(11);
+    auto board = std::make_unique<ShapeBoard>();
+    for (const auto& r : RULES) {
+        SCOPED_TRACE(ruleName(r.engine));
+        board->resize(15);
+        board->setRule(r.engine, 1);
+        for (int trial = 0; trial < 3000; ++trial) {
+            referee::Board ref(15);
+            std::vector<Stone> stones;
+            for (int x = 0; x < 15; ++x) {
+                const unsigned roll = random() % 8;  // mostly player 1's stones, some player 0's, some empty
+                if (roll >= 2 && roll < 6)
+                    stones.push_back({squareOf(x, 7), 1});
+                else if (roll == 6)
+                    stones.push_back({squareOf(x, 7), 0});
+            }
+            for (const Stone& st : stones)
+                ref.set(columnOf(st.square), 7, st.player == 1 ? Colour::Black : Colour::White);
+            board->setUp(stones, 0);
+            for (int x = 0; x < 15; ++x) {
+                if (!board->isEmpty(squareOf(x, 7)))
+                    continue;
+                for (int p = 0; p < PLAYER_NB; ++p) {
+                    referee::Board after = ref;
+                    after.set(x, 7, p == 1 ? Colour::Black : Colour::White);
+                    ASSERT_EQ(board->shape(squareOf(x, 7), p) == SHAPE_FIVE, referee::wins(after, r.referee, after.square(x, 7)))
+                        << "player " << p << " at " << x << "\n" << test::diagramText(ref);
+                }
+            }
+        }
+    }
+}
+
+// One row of a diagram set up from (originX, 3) with player 0's stones as 'X',
+// and the class of the '*' square for player 0 along the row.
+struct ClassCase {
+    const char* what;
+    Rule rule;
+    const char* row;
+    LineClass expected;
+    int originX = 3;
+};
+
+TEST(ShapeBoardRules, TheRuleDecidesWhatALineCanBecome) {
+    const ClassCase cases[] = {
+        {"a six is no five under standard", Rule::STANDARD, "X X * X X X", LINE_DEAD},
+        {"nor for renju's black", Rule::RENJU, "X X * X X X", LINE_DEAD},
+        {"exactly five beside a gap and a stone", Rule::STANDARD, ". X X X X * . X", LINE_FIVE},
+        {"freestyle's open four", Rule::FREESTYLE, ". X X * X . X", LINE_OPEN_FOUR},
+        {"standard: the end beside a stone makes six, a four", Rule::STANDARD, ". X X * X . X", LINE_FOUR},
+        {"caro: closed at both ends, no five", Rule::CARO, "O X X * X X O", LINE_DEAD},
+        {"caro: a four that can only close at both ends", Rule::CARO, "O X X * X . O", LINE_DEAD},
+        {"caro: the edge does not close a five", Rule::CARO, "X X * X . O", LINE_FOUR, 0},
+        {"caro: one end open", Rule::CARO, "O X X * X . . O", LINE_FOUR},
+    };
+    auto board = std::make_unique<ShapeBoard>();
+    for (const ClassCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = test::ruleDiagram(15, c.row, c.originX, 3);
+        ASSERT_GE(d.marked, 0);
+        board->resize(15);
+        board->setRule(c.rule, 0);
+        std::vector<Stone> stones;
+        for (int s = 0; s < d.board.squares(); ++s)
+            if (d.board.at(s) != Colour::None)
+                stones.push_back({squareOf(s % 15, s / 15), d.board.at(s) == Colour::Black ? 0 : 1});
+        board->setUp(stones, 0);
+        const int square = squareOf(d.marked % 15, d.marked / 15);
+        EXPECT_EQ(board->lineClass(square, 0, 0), c.expected) << "got " << int(board->lineClass(square, 0, 0));
+    }
+}
+
+} // namespace
+} // namespace kelmo
