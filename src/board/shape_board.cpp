@@ -144,6 +144,34 @@ constexpr std::array<std::uint8_t, SHAPE_INDEX_NB> buildShapeTable() {
 
 constexpr std::array<std::uint8_t, SHAPE_INDEX_NB> SHAPE_TABLE = buildShapeTable();
 
+// Renju's black may not play a double four (two fours in one line or in two,
+// an open four among them) nor a double three, unless the stone makes exactly
+// five: such a square has no shape for black, so that neither side's search
+// counts on it. (A three whose fours are all forbidden still counts as a
+// three here; the root's own test is exact.)
+constexpr Shape renjuBlackShape(const int (&n)[LINE_CLASS_NB]) {
+    if (n[LINE_FIVE])
+        return SHAPE_FIVE;
+    const int fours = n[LINE_FOUR] + n[LINE_OPEN_FOUR] + 2 * n[LINE_DOUBLE_FOUR];
+    if (fours >= 2 || n[LINE_THREE] >= 2)
+        return SHAPE_NONE;
+    return shapeOfCounts(n);
+}
+
+constexpr std::array<std::uint8_t, SHAPE_INDEX_NB> buildRenjuBlackShapeTable() {
+    std::array<std::uint8_t, SHAPE_INDEX_NB> table{};
+    for (int i = 0; i < SHAPE_INDEX_NB; ++i) {
+        const int r[4] = {i / 729, i / 81 % 9, i / 9 % 9, i % 9};
+        int n[LINE_CLASS_NB] = {};
+        for (int k = 0; k < 4; ++k)
+            ++n[r[k] == 0 ? LINE_ONE : r[k] + LINE_ONE];
+        table[i] = renjuBlackShape(n);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, SHAPE_INDEX_NB> RENJU_BLACK_SHAPE_TABLE = buildRenjuBlackShapeTable();
+
 // A square's four reduced classes as one index into SHAPE_TABLE, direction 0
 // the most significant; kept per square and player as the classes change.
 constexpr int CLASS_KEY_WEIGHT[DIRECTION_NB] = {729, 81, 9, 1};
@@ -466,12 +494,16 @@ LineClass classOfCode(int code) {
     return code >= 2 && code < 1024 ? static_cast<LineClass>(CLASS_OF_CODE[code]) : LINE_DEAD;
 }
 
-ShapeBoard::ShapeBoard() : classTable_(WINDOW_CLASSES.data()) { clear(); }
+ShapeBoard::ShapeBoard() : classTable_(WINDOW_CLASSES.data()), shapeTable_{SHAPE_TABLE.data(), SHAPE_TABLE.data()} {
+    clear();
+}
 
 void ShapeBoard::setRule(Rule rule, int black) {
     rule_ = rule;
     black_ = black ? 1 : 0;
     classTable_ = ruleClassTable(rule, black_);
+    for (int p = 0; p < PLAYER_NB; ++p)
+        shapeTable_[p] = rule == Rule::RENJU && p == black_ ? RENJU_BLACK_SHAPE_TABLE.data() : SHAPE_TABLE.data();
     clear();
 }
 
@@ -657,11 +689,12 @@ inline void ShapeBoard::setShape(int square, int player, Shape shape) {
     }
 }
 
+template <bool Far>
 inline void ShapeBoard::reclass(int square, int player, int d, int before, int after) {
     SquareInfo& info = info_[square];
     info.classKey[player] = static_cast<std::uint16_t>(
         info.classKey[player] + (reducedClass(after) - reducedClass(before)) * CLASS_KEY_WEIGHT[d]);
-    setShape(square, player, static_cast<Shape>(SHAPE_TABLE[info.classKey[player]]));
+    setShape(square, player, static_cast<Shape>((Far ? shapeTable_[player] : SHAPE_TABLE.data())[info.classKey[player]]));
 }
 
 template <bool Far>
@@ -683,9 +716,9 @@ inline void ShapeBoard::refresh(int square, int d) {
     saved.shape[1] = info.shape[1];
     info.classes[d] = static_cast<std::uint8_t>(now);
     if ((now ^ before) & 15)
-        reclass(square, 0, d, before & 15, now & 15);
+        reclass<Far>(square, 0, d, before & 15, now & 15);
     if ((now ^ before) >> 4)
-        reclass(square, 1, d, before >> 4, now >> 4);
+        reclass<Far>(square, 1, d, before >> 4, now >> 4);
 }
 
 void ShapeBoard::refreshAll(int square) {
@@ -699,7 +732,7 @@ void ShapeBoard::refreshAll(int square) {
     }
     for (int p = 0; p < PLAYER_NB; ++p) {
         info.classKey[p] = static_cast<std::uint16_t>(key[p]);
-        setShape(square, p, static_cast<Shape>(SHAPE_TABLE[key[p]]));
+        setShape(square, p, static_cast<Shape>(shapeTable_[p][key[p]]));
     }
 }
 
@@ -938,7 +971,13 @@ const char* ShapeBoard::checkConsistency() const {
                 if (lineClass(s, p, d) != c[d])
                     return "a line class differs from its code's";
             }
-            const Shape shape = combineClasses(c[0], c[1], c[2], c[3]);
+            Shape shape = combineClasses(c[0], c[1], c[2], c[3]);
+            if (rule_ == Rule::RENJU && p == black_) {
+                int n[LINE_CLASS_NB] = {};
+                for (LineClass lc : c)
+                    ++n[lc];
+                shape = renjuBlackShape(n);
+            }
             if (info_[s].shape[p] != shape)
                 return "a shape differs from its classes'";
             ++counts[p][shape];

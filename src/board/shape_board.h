@@ -101,8 +101,9 @@ public:
     // player who moved first as black (renju's exactly five is black's alone).
     // Under a rule other than freestyle each line is read five cells a side,
     // so that a sixth stone, or the opponent's stones at both ends of a caro
-    // five, are seen. Renju's forbidden squares are not the board's: black's
-    // double threes and fours keep their shapes. Clears the board.
+    // five, are seen. Under renju black's double fours and double threes have
+    // no shape (whether a three's fours are themselves forbidden is not the
+    // board's question: the root asks the exact test). Clears the board.
     void setRule(Rule rule, int black);
     Rule rule() const { return rule_; }
     int black() const { return black_; }
@@ -230,6 +231,7 @@ private:
     template <bool Far>
     void refresh(int square, int direction);
     void restoreSquare(const SavedSquare& saved);
+    template <bool Far>
     void reclass(int square, int player, int direction, int before, int after);
     void refreshAll(int square);
     void setShape(int square, int player, Shape shape);
@@ -266,6 +268,9 @@ private:
     // Both players' classes per window (SquareInfo::window, with outer above
     // bit 16): freestyle's compile-time table, or the rule's, made on first use.
     const std::uint8_t* classTable_;
+    // Per player, the shape of four classes: renju's black has its own, in
+    // which a double four or a double three is no shape.
+    const std::uint8_t* shapeTable_[PLAYER_NB];
     std::uint64_t key_;
 };
 

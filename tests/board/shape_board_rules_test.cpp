@@ -12,6 +12,7 @@
 #include "apps/rule_diagram.h"
 #include "board/shape_board.h"
 #include "referee_rules.h"
+#include "support/renju_cases.h"
 
 namespace kelmo {
 namespace {
@@ -148,6 +149,63 @@ TEST(ShapeBoardRules, TheRuleDecidesWhatALineCanBecome) {
         board->setUp(stones, 0);
         const int square = squareOf(d.marked % 15, d.marked / 15);
         EXPECT_EQ(board->lineClass(square, 0, 0), c.expected) << "got " << int(board->lineClass(square, 0, 0));
+    }
+}
+
+// Renju: black's shape on the '*' square of each renju case. A double four or a
+// double three the referee forbids has no shape for black, so that no search
+// plans on it; a five stays a five whatever else it makes, and white's shapes
+// are freestyle's. (Overlines and the threes made false by a forbidden four
+// square are the root's exact test's, not the board's: those cases are left out.)
+TEST(ShapeBoardRules, RenjuBlacksDoubleFoursAndThreesHaveNoShape) {
+    const struct {
+        const char* what;  // the renju case
+        bool noShape;
+    } expected[] = {
+        {"double three", true},
+        {"a three closed at one end is no three", false},
+        {"split three and three", true},
+        {"four and three", false},
+        {"a straight four is a single four", false},
+        {"double four across two lines", true},
+        {"double four in one line, X.XXX.X", true},
+        {"double four in one line, XXX.X.XXX", true},
+        {"double four in one line, XX.XX.XX", true},
+        {"five that is also a double four", false},
+    };
+    auto board = std::make_unique<ShapeBoard>();
+    board->resize(15);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.what);
+        const test::RenjuCase* found = nullptr;
+        for (const test::RenjuCase& c : test::renjuCases())
+            if (std::string(c.what) == e.what)
+                found = &c;
+        ASSERT_NE(found, nullptr);
+        const auto d = test::ruleDiagram(15, found->diagram, found->x, found->y);
+        std::vector<Stone> stones;
+        for (int s = 0; s < d.board.squares(); ++s)
+            if (d.board.at(s) != Colour::None)
+                stones.push_back({squareOf(s % 15, s / 15), d.board.at(s) == Colour::Black ? 0 : 1});
+        const int square = squareOf(d.marked % 15, d.marked / 15);
+        for (int black : {0, 1}) {
+            // The same stones with black as either player: only black's shapes change.
+            std::vector<Stone> coloured = stones;
+            for (Stone& st : coloured)
+                st.player = st.player == 0 ? black : 1 - black;
+            board->setRule(Rule::RENJU, black);
+            board->setUp(coloured, black);
+            ASSERT_EQ(board->checkConsistency(), nullptr);
+            const Shape shape = board->shape(square, black);
+            EXPECT_EQ(shape == SHAPE_NONE, e.noShape) << "black is player " << black << ", shape " << int(shape);
+            if (found->verdict == referee::Verdict::Win) {
+                EXPECT_EQ(shape, SHAPE_FIVE);
+            }
+            // White with black's stones plays freestyle's shapes, fives of six included.
+            board->setRule(Rule::RENJU, 1 - black);
+            board->setUp(coloured, black);
+            EXPECT_NE(board->shape(square, black), SHAPE_NONE) << "as white";
+        }
     }
 }
 
