@@ -32,9 +32,10 @@
 // openings files' notation: 3 to 6 stones drawn at random (--seed S) within three lines of the centre, black
 // first, kept when no two are the same under the board's symmetries and the pro search to --depth D
 // (default 8) from the side to move's view proves no win either way and scores within --margin M
-// (default 40) of even. Repeatable: the same seed gives the same file on every machine.
+// (default 40) of even, under the rule an `INFO rule` value R names (--rule R, default 0: freestyle).
+// Repeatable: the same seed gives the same file on every machine.
 //
-//   kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] [--margin M]
+//   kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] [--margin M] [--rule R]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -360,17 +361,21 @@ std::vector<int> canonicalOpening(const std::vector<std::pair<int, int>>& offset
     return best;
 }
 
-int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin) {
+int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, int ruleValue) {
     constexpr int RADIUS = 3;
     std::mt19937 rng(seed);
     ProSearch search(std::size_t{16} << 20);
     search.setBoardSize(size);
+    const Rule rule = ruleOfInfo(ruleValue).rule;
+    search.setRule(rule);
     std::set<std::vector<int>> seen;
     ProLimits limits;
     limits.maxDepth = depth;
-    std::printf("# %d balanced openings for %d x %d: kelmo-pro-bench --make-openings %d --size %d --seed %u "
-                "--depth %d --margin %d\n",
-                count, size, size, count, size, seed, depth, margin);
+    const std::string ruleWords = rule == Rule::FREESTYLE ? "" : " --rule " + std::to_string(ruleValue);
+    std::printf("# %d balanced openings for %d x %d%s: kelmo-pro-bench --make-openings %d --size %d --seed %u "
+                "--depth %d --margin %d%s\n",
+                count, size, size, rule == Rule::FREESTYLE ? "" : (std::string(", ") + ruleName(rule)).c_str(), count,
+                size, seed, depth, margin, ruleWords.c_str());
     int kept = 0, drawn = 0;
     while (kept < count && drawn < count * 1000) {
         ++drawn;
@@ -466,7 +471,7 @@ int main(int argc, char** argv) {
     int games = 1000000;
     std::int64_t ms = 1000;
     std::size_t memory = std::size_t{100} << 20;
-    int makeOpenings = 0, size = 15, margin = 40;
+    int makeOpenings = 0, size = 15, margin = 40, ruleValue = 0;
     unsigned seed = 1;
     bool depthGiven = false;
     bool memoryGiven = false;
@@ -487,6 +492,8 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else if (!std::strcmp(argv[i], "--margin") && i + 1 < argc)
             margin = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rule") && i + 1 < argc)
+            ruleValue = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--positions") && i + 1 < argc)
             positions = argv[++i];
         else if (!std::strcmp(argv[i], "--selfplay") && i + 1 < argc)
@@ -516,7 +523,7 @@ int main(int argc, char** argv) {
                                  "[--nodes N] [--games G]\n"
                                  "       kelmo-pro-bench --fit FILE...\n"
                                  "       kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] "
-                                 "[--margin M]\n");
+                                 "[--margin M] [--rule R]\n");
             return 2;
         }
     }
@@ -527,7 +534,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "--size takes 10 to %d\n", BOARD_SIZE);
             return 2;
         }
-        return runMakeOpenings(makeOpenings, size, seed, depthGiven ? depth : 8, margin);
+        return runMakeOpenings(makeOpenings, size, seed, depthGiven ? depth : 8, margin, ruleValue);
     }
     if (selfplay)
         return runSelfPlay(selfplay, weights, paramsFile, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);

@@ -158,6 +158,13 @@ bool ProEngine::settled(int depth, int ply, int& alpha, int& beta, int& score) {
         return true;
     }
     const int opponentFives = board_.count(other, SHAPE_FIVE);
+    if (opponentFives == 1 && board_.fiveStands(other)) {
+        // Renju: black may not play the one block.
+        pv_[ply][ply] = board_.squares(other, SHAPE_FIVE)[0];
+        pvLength_[ply] = ply + 1;
+        score = -(SCORE_MATE - ply - 2);
+        return true;
+    }
     if (opponentFives >= 2) {
         // Whichever five is blocked, the other is made.
         if (ply + 2 <= MAX_PLY) {

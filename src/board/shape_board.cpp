@@ -538,6 +538,14 @@ bool ShapeBoard::fiveWith(int square, int other, int player, int direction) cons
     return !(theirs(-(back + 1)) && theirs(ahead + 1));
 }
 
+bool ShapeBoard::forbiddenForBlack(int square) const {
+    if (rule_ != Rule::RENJU || cell_[square] != EMPTY_CELL)
+        return false;
+    // Black's own table drops exactly the double fours and double threes.
+    const int key = info_[square].classKey[black_];
+    return RENJU_BLACK_SHAPE_TABLE[key] == SHAPE_NONE && SHAPE_TABLE[key] != SHAPE_NONE;
+}
+
 void ShapeBoard::resize(int size) {
     size_ = size < MIN_SIZE ? MIN_SIZE : size > BOARD_SIZE ? BOARD_SIZE : size;
     clear();

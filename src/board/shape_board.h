@@ -107,6 +107,17 @@ public:
     void setRule(Rule rule, int black);
     Rule rule() const { return rule_; }
     int black() const { return black_; }
+    // Renju: black may not play the empty square, as far as its shapes tell (a
+    // double four or a double three; an overline is left to the root's exact
+    // test). False under every other rule.
+    bool forbiddenForBlack(int square) const;
+    // The player's five cannot be stopped: two of them, or under renju one on a
+    // square black, the opponent, may not play.
+    bool fiveStands(int player) const {
+        const int n = shapeCount_[player][SHAPE_FIVE];
+        return n >= 2 || (n == 1 && rule_ == Rule::RENJU && player != black_ &&
+                          forbiddenForBlack(shapeList_[player][SHAPE_FIVE][0]));
+    }
     // Whether the player's stones on both squares (empty now, or the player's)
     // make a row along the direction through `square` that wins under the rule.
     bool fiveWith(int square, int other, int player, int direction) const;

@@ -67,7 +67,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         if (board.count(d, SHAPE_FIVE) > 0)
             return decided(false);
         const int attackerFives = board.count(a, SHAPE_FIVE);
-        if (attackerFives >= 2)
+        if (board.fiveStands(a))
             return decided(true);
         if (attackerFives == 1) {
             moves[n++] = board.squares(a, SHAPE_FIVE)[0];

@@ -581,6 +581,12 @@ bool ThreatSearch::defend(int ply, int threes) {
         pvLength_[ply] = 2;
         return true;
     }
+    // Renju: the one block is a square black may not play.
+    if (board.fiveStands(a)) {
+        pv_[ply][0] = board.squares(a, SHAPE_FIVE)[0];
+        pvLength_[ply] = 1;
+        return true;
+    }
     auto follow = [&](int reply) {
         board.play(reply);
         const bool won = attack(ply + 1, threes);

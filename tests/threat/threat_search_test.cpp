@@ -1,7 +1,9 @@
 // Threat search: wins from real games proven with lines that replay on a plain
 // board, no claim in quiet positions, every reply to a proven VCT's first move
 // still lost, the blocks of a four before the attacker's own threats, and the
-// opponent's threat behind a null move with its defences.
+// opponent's threat behind a null move with its defences; under renju, white's
+// four whose one block is black's double three wins, and under caro a four
+// that can only close at both ends is no threat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -627,6 +629,52 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
         }
     }
     EXPECT_GT(checked, 20);
+}
+
+// Renju: white (player 1) to move makes a four closed by black at one end; its
+// other end, the one block, is black's double three at (7,6), which black may
+// not play. Under freestyle black blocks there and nothing is won (black's
+// stone at (6,5) closes the four white could make through (7,6) itself).
+TEST(ThreatSearchRules, AFourWhoseOneBlockIsForbiddenToBlackWinsUnderRenju) {
+    std::vector<Stone> stones = {
+        {squareOf(7, 4), 0}, {squareOf(7, 5), 0}, {squareOf(5, 6), 0}, {squareOf(6, 6), 0}, {squareOf(12, 11), 0},
+        {squareOf(6, 5), 0}, {squareOf(8, 7), 1}, {squareOf(9, 8), 1}, {squareOf(10, 9), 1}, {squareOf(0, 14), 1}, {squareOf(14, 0), 1},
+    };
+    ThreatSearch search(1 << 20);
+    auto board = std::make_unique<ShapeBoard>();
+    board->resize(15);
+    for (Rule rule : {Rule::FREESTYLE, Rule::RENJU}) {
+        board->setRule(rule, 0);
+        board->setUp(stones, 1);
+        search.clear();  // what the tables hold was found under the other rule
+        EXPECT_EQ(board->forbiddenForBlack(squareOf(7, 6)), rule == Rule::RENJU);
+        ThreatLine line;
+        EXPECT_EQ(search.vcf(*board, 100000, &line), rule == Rule::RENJU) << ruleName(rule);
+        if (rule == Rule::RENJU) {
+            ASSERT_GE(line.length, 1);
+            EXPECT_EQ(line.moves[0], squareOf(11, 10));
+        }
+    }
+}
+
+// Caro: white's three O O O between black's stones can only become a five
+// closed at both ends, so no stone beside it makes a four; under standard both do.
+TEST(ThreatSearchRules, AFourThatCanOnlyCloseAtBothEndsIsNoThreatUnderCaro) {
+    // X . O O O . X on row 7.
+    std::vector<Stone> stones = {
+        {squareOf(2, 7), 0}, {squareOf(8, 7), 0}, {squareOf(0, 0), 0}, {squareOf(14, 14), 0},
+        {squareOf(4, 7), 1}, {squareOf(5, 7), 1}, {squareOf(6, 7), 1},
+    };
+    ThreatSearch search(1 << 20);
+    auto board = std::make_unique<ShapeBoard>();
+    board->resize(15);
+    for (Rule rule : {Rule::STANDARD, Rule::CARO}) {
+        board->setRule(rule, 0);
+        board->setUp(stones, 1);
+        // The square beside the three makes a four under standard; under caro its five would be closed.
+        EXPECT_EQ(isFourShape(board->shape(squareOf(7, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
+        EXPECT_EQ(isFourShape(board->shape(squareOf(3, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
+    }
 }
 
 } // namespace
