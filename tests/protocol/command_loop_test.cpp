@@ -59,11 +59,13 @@ private:
     std::function<void(const std::string&)> onLine;
 };
 
-bool parseMove(const std::string& line, int& square) {
+// A move line's square, numbered on a grid that wide: the model's squares are
+// the 20 x 20 board's, a brain's on its own grid.
+bool parseMove(const std::string& line, int& square, int grid = BOARD_SIZE) {
     int x, y;
     if (!test::parseMove(line, x, y))
         return false;
-    square = squareOf(x, y);
+    square = y * grid + x;
     return true;
 }
 
@@ -131,15 +133,15 @@ struct Under<ProBrain> {
     }
     // The stone list and squareIsEmpty agree, and no square is listed twice.
     static bool inStep(const ProBrain& brain) {
-        bool listed[SQUARE_NB] = {};
+        bool listed[PRO_SQUARE_NB] = {};
         for (const Stone& stone : brain.stones()) {
-            if (stone.square < 0 || stone.square >= SQUARE_NB || listed[stone.square])
+            if (stone.square < 0 || stone.square >= PRO_SQUARE_NB || listed[stone.square])
                 return false;
             listed[stone.square] = true;
         }
         // Past a smaller board's edge a square is neither empty nor a stone.
-        for (int sq = 0; sq < SQUARE_NB; ++sq)
-            if (brain.squareIsEmpty(sq) != (!listed[sq] && brain.onBoard(columnOf(sq), rowOf(sq))))
+        for (int sq = 0; sq < PRO_SQUARE_NB; ++sq)
+            if (brain.squareIsEmpty(sq) != (!listed[sq] && brain.onBoard(proColumnOf(sq), proRowOf(sq))))
                 return false;
         return true;
     }
@@ -179,7 +181,7 @@ RunResult runOn(B& brain, const std::string& input) {
             progressPending = true;
             return;
         }
-        const bool move = parseMove(line, sq);
+        const bool move = parseMove(line, sq, brain.gridWidth());
         if (progressPending && !move && line != NO_MOVE)
             r.progressInPlace = false;
         progressPending = false;
