@@ -116,7 +116,7 @@ public:
     // MAX_BOARD_SIZE (the grid's top-left corner; squares keep their numbers),
     // false and nothing changed for any other N. Clears the game.
     static constexpr int MIN_BOARD_SIZE = 10;
-    static constexpr int MAX_BOARD_SIZE = 20;
+    static constexpr int MAX_BOARD_SIZE = PRO_GRID;
     bool setBoardSize(int size);
     int boardSize() const { return boardSize_; }
     bool onBoard(int x, int y) const;

@@ -81,7 +81,7 @@ TEST(Rules, RenjuCasesAnswerAsTheReferee) {
 TEST(Rules, RandomGamesOfEveryRuleAndSizeAgreeWithTheReferee) {
     std::mt19937 random(20261213);
     for (const auto& r : RULES) {
-        for (int size = 10; size <= BOARD_SIZE; size += 5) {
+        for (int size : {10, 15, 20, 21, 22}) {
             SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
             for (int game = 0; game < 6; ++game) {
                 referee::Board ref(size);

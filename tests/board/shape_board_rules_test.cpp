@@ -36,7 +36,7 @@ TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomGames) {
     std::mt19937 random(7);
     auto board = std::make_unique<ShapeBoard>();
     for (const auto& r : RULES) {
-        for (int size : {10, 15, 20}) {
+        for (int size : {10, 15, 20, 21, 22}) {
             SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
             board->resize(size);
             board->setRule(r.engine, 0);

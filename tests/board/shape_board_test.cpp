@@ -213,7 +213,7 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
         int size;
         unsigned seeds;
     };
-    for (const Run run : {Run{20, 12}, Run{15, 6}, Run{10, 4}, Run{19, 3}, Run{12, 3}})
+    for (const Run run : {Run{20, 12}, Run{15, 6}, Run{10, 4}, Run{19, 3}, Run{12, 3}, Run{22, 6}, Run{21, 4}})
     for (unsigned seed = 1; seed <= run.seeds; ++seed) {
         std::mt19937 rng(seed);
         ShapeBoard board;

@@ -325,8 +325,8 @@ TEST_F(ProBrainTest, ASmallerBoardIsPlayedOnItsOwnSquaresAndOthersAreRefused) {
         int size;
         bool played;
     };
-    for (const Case c : {Case{9, false}, Case{10, true}, Case{15, true}, Case{20, true}, Case{21, false},
-                         Case{22, false}, Case{0, false}, Case{-15, false}}) {
+    for (const Case c : {Case{9, false}, Case{10, true}, Case{15, true}, Case{20, true}, Case{21, true},
+                         Case{22, true}, Case{23, false}, Case{0, false}, Case{-15, false}}) {
         ProBrain brain;
         quick(brain);
         ASSERT_TRUE(brain.setBoardSize(17));
@@ -427,13 +427,15 @@ TEST_F(ProBrainTest, AProvenWinIsReportedWithItsLine) {
 void playGame(ProBrain& first, ProBrain& second, int openingSquare) {
     std::array<int, PRO_SQUARE_NB> cells{};
     ProBrain* players[2] = {&first, &second};
-    cells[proSquareOf(10, 10)] = 1;
+    const int centre = proSquareOf(first.boardSize() / 2, first.boardSize() / 2);
+    cells[static_cast<std::size_t>(centre)] = 1;
     cells[static_cast<std::size_t>(openingSquare)] = 2;
-    int move = first.setupBoard(std::vector<Stone>{{proSquareOf(10, 10), 1}, {openingSquare, 0}});
+    int move = first.setupBoard(std::vector<Stone>{{centre, 1}, {openingSquare, 0}});
     int side = 0;
     for (int stones = 3;; ++stones) {
         ASSERT_GE(move, 0);
         ASSERT_LT(move, PRO_SQUARE_NB);
+        ASSERT_TRUE(first.onBoard(proColumnOf(move), proRowOf(move))) << "a reply past the board's edge";
         ASSERT_EQ(cells[static_cast<std::size_t>(move)], 0) << "reply on a stone at " << stones << " stones";
         cells[static_cast<std::size_t>(move)] = side + 1;
         expectGameConsistent(*players[side]);
@@ -441,7 +443,7 @@ void playGame(ProBrain& first, ProBrain& second, int openingSquare) {
             break;
         side = 1 - side;
         if (stones == 3)
-            move = second.setupBoard(std::vector<Stone>{{proSquareOf(10, 10), 0}, {openingSquare, 1}, {move, 0}});
+            move = second.setupBoard(std::vector<Stone>{{centre, 0}, {openingSquare, 1}, {move, 0}});
         else
             move = players[side]->turn(proColumnOf(move), proRowOf(move));
     }
@@ -453,16 +455,22 @@ TEST_F(ProBrainTest, SelfPlayNeverAnswersOnAStone) {
         std::uint64_t nodeCap;
         std::int32_t timeoutTurn;
         int opening;
+        int size;
     } games[] = {
-        {"tiny node cap", 200, 0, proSquareOf(11, 11)},
-        {"small node cap", 3000, 0, proSquareOf(9, 10)},
-        {"short turns", 0, 40, proSquareOf(12, 10)},
-        {"turns shorter than the margin", 0, 5, proSquareOf(10, 12)},
+        {"tiny node cap", 200, 0, proSquareOf(11, 11), 20},
+        {"small node cap", 3000, 0, proSquareOf(9, 10), 20},
+        {"short turns", 0, 40, proSquareOf(12, 10), 20},
+        {"turns shorter than the margin", 0, 5, proSquareOf(10, 12), 20},
+        // The largest boards, the second stone on their far corner.
+        {"21 x 21, tiny node cap", 200, 0, proSquareOf(20, 20), 21},
+        {"22 x 22, small node cap", 3000, 0, proSquareOf(21, 21), 22},
+        {"22 x 22, tiny node cap", 200, 0, proSquareOf(21, 0), 22},
     };
     for (const auto& g : games) {
         SCOPED_TRACE(g.what);
         ProBrain first, second;
         for (ProBrain* brain : {&first, &second}) {
+            ASSERT_TRUE(brain->setBoardSize(g.size));
             brain->nodeCap = g.nodeCap;
             brain->tableBytesCap = TABLE_CAP;
             brain->setTimeoutTurn(g.timeoutTurn);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -674,6 +675,50 @@ TEST(ThreatSearchRules, AFourThatCanOnlyCloseAtBothEndsIsNoThreatUnderCaro) {
         // The square beside the three makes a four under standard; under caro its five would be closed.
         EXPECT_EQ(isFourShape(board->shape(proSquareOf(7, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
         EXPECT_EQ(isFourShape(board->shape(proSquareOf(3, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
+    }
+}
+
+// Random games on boards of several sizes, half of them crowded into the far
+// corner, where the edge closes the lines: whatever the threat search claims
+// by fours replays on the referee's plain grid, every move on the board's own
+// squares, and the board comes back as handed in.
+TEST(ThreatSearchSizes, ClaimedFoursReplayOnRandomGamesUpToTheFarEdge) {
+    ThreatSearch search(1 << 20);
+    std::mt19937 random(2212);
+    for (int size : {15, 20, 21, 22}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        auto board = std::make_unique<ShapeBoard>();
+        board->resize(size);
+        int claims = 0;
+        for (int game = 0; game < 12; ++game) {
+            board->clear();
+            std::vector<int> moves;
+            const int centre = game % 2 ? size - 3 : size / 2;
+            for (int ply = 0; ply < 30; ++ply) {
+                int square;
+                do {
+                    const int x = std::clamp(centre + static_cast<int>(random() % 9) - 4, 0, size - 1);
+                    const int y = std::clamp(centre + static_cast<int>(random() % 9) - 4, 0, size - 1);
+                    square = proSquareOf(x, y);
+                } while (!board->isEmpty(square));
+                const bool five = board->shape(square, board->sideToMove()) == SHAPE_FIVE;
+                board->play(square);
+                moves.push_back(square);
+                if (five)
+                    break;
+                ThreatLine line;
+                if (!search.vcf(*board, 20000, &line))
+                    continue;
+                ++claims;
+                for (int i = 0; i < line.length; ++i)
+                    ASSERT_TRUE(board->onBoard(proColumnOf(line.moves[i]), proRowOf(line.moves[i])))
+                        << "move " << i << " of a claimed line leaves the board";
+                ASSERT_EQ(replayFault(cellsOf(moves), board->sideToMove(), line), "") << "game " << game;
+                ASSERT_EQ(board->historyLength(), static_cast<int>(moves.size()));
+                ASSERT_EQ(board->checkConsistency(), nullptr);
+            }
+        }
+        EXPECT_GT(claims, 0) << "no position of the games had a win by fours to check";
     }
 }
 
