@@ -11,7 +11,7 @@
 // fault. With --record, every game's stones (the opening's, then the moves)
 // go to FILE, one game a line, for a later look at how it was won or lost.
 //
-// With --size N (10 to 20; default 20) the game is played on an N x N board, START N
+// With --size N (10 to 22; default 20) the game is played on an N x N board, START N
 // and openings around its centre (N/2, N/2); with --rule R (the protocol's `INFO rule`
 // value, sent after START) it is judged by that rule: a win is what the rule counts
 // as one, and in renju black (the opening's first stone) loses on a forbidden square,
@@ -59,7 +59,7 @@ struct Options {
     int gameMs = 0;  // 0: no game clock
     long long memory = 100000000;
     int jobs = 1;
-    int size = GRID;
+    int size = 20;
     long long ruleValue = -1;  // -1: no INFO rule sent (freestyle)
     std::string record;
     std::vector<std::string> brains[2];
@@ -266,9 +266,8 @@ int main(int argc, char** argv) {
     }
     if (options.openings.empty() || options.brains[0].empty() || options.brains[1].empty())
         return usage();
-    // Openings and records are written on the protocol's 20 x 20 grid of squares.
-    if (options.size < kelmo::referee::MIN_SIZE || options.size > GRID) {
-        std::fprintf(stderr, "kelmo-match: --size takes 10 to 20\n");
+    if (options.size < kelmo::referee::MIN_SIZE || options.size > kelmo::referee::MAX_SIZE) {
+        std::fprintf(stderr, "kelmo-match: --size takes %d to %d\n", kelmo::referee::MIN_SIZE, kelmo::referee::MAX_SIZE);
         return 2;
     }
     std::vector<std::vector<int>> openings;
@@ -280,7 +279,8 @@ int main(int argc, char** argv) {
     // Openings are offsets from the centre: on a smaller board, from its own centre.
     for (std::vector<int>& opening : openings)
         for (int& square : opening) {
-            const int x = square % GRID - GRID / 2 + options.size / 2, y = square / GRID - GRID / 2 + options.size / 2;
+            const int x = square % GRID - kelmo::openings::CENTRE + options.size / 2;
+            const int y = square / GRID - kelmo::openings::CENTRE + options.size / 2;
             if (x < 0 || x >= options.size || y < 0 || y >= options.size) {
                 std::fprintf(stderr, "kelmo-match: an opening leaves the %d x %d board\n", options.size, options.size);
                 return 2;

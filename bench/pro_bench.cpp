@@ -114,11 +114,14 @@ int runFixed(int depth, bool signatureOnly) {
         const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         const ProResult r = search.search(stones, 1, limits, nullptr);
         totalNodes += r.last.nodes;
-        hash = mix(hash, static_cast<std::uint64_t>(r.square));
+        // The move as row * 20 + column, as squares were numbered when the
+        // recorded signature was made.
+        const int recorded = r.square < 0 ? r.square : proRowOf(r.square) * 20 + proColumnOf(r.square);
+        hash = mix(hash, static_cast<std::uint64_t>(recorded));
         hash = mix(hash, static_cast<std::uint64_t>(static_cast<std::int64_t>(r.last.score)));
         hash = mix(hash, r.last.nodes);
         std::printf("position %2d: move %2d,%-2d depth %2d score %6d nodes %9" PRIu64 "%s\n", ++index,
-                    columnOf(r.square), rowOf(r.square), r.last.depth, r.last.score, r.last.nodes,
+                    proColumnOf(r.square), proRowOf(r.square), r.last.depth, r.last.score, r.last.nodes,
                     r.provenWin ? " (proven win)" : "");
     }
     std::printf("signature: nodes=%" PRIu64 " hash=%016" PRIx64 "\n", totalNodes, hash);
@@ -173,7 +176,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
                 if (verbose) {
                     std::printf("mate in %d with a line that does not replay:", r.last.mateIn);
                     for (int i = 0; i < r.last.pvLength; ++i)
-                        std::printf(" %d,%d", columnOf(r.last.pv[i]), rowOf(r.last.pv[i]));
+                        std::printf(" %d,%d", proColumnOf(r.last.pv[i]), proRowOf(r.last.pv[i]));
                     std::printf("\n");
                 }
             }
@@ -209,7 +212,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
             }
         }
         if (verbose && *verdict)
-            std::printf("%s: %d,%d (depth %d score %d mate %d)\n", verdict, columnOf(r.square), rowOf(r.square),
+            std::printf("%s: %d,%d (depth %d score %d mate %d)\n", verdict, proColumnOf(r.square), proRowOf(r.square),
                         r.last.depth, r.last.score, r.last.mateIn);
     }
     std::printf("win positions     %4d  won (claimed, no opponent threat after) %4d  %5.1f%%\n", wins, winsKept,
@@ -229,12 +232,12 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const ProPar
     ProSearch searches[2] = {ProSearch(memory), ProSearch(memory)};  // [0] moves first
     searches[challengerFirst ? 0 : 1].setParams(challenger);
     std::vector<int> moves = opening;
-    std::vector<int> cells(SQUARE_NB, -1);
+    std::vector<int> cells(PRO_SQUARE_NB, -1);
     for (std::size_t i = 0; i < moves.size(); ++i)
         cells[moves[i]] = static_cast<int>(i % 2);
     ProLimits limits;
     limits.nodeCap = nodes;
-    while (moves.size() < SQUARE_NB) {
+    while (moves.size() < PRO_SQUARE_NB) {
         const int mover = static_cast<int>(moves.size() % 2);
         const ProResult r = searches[mover].search(judging::stonesForMover(moves), 1, limits, nullptr);
         if (r.square < 0 || cells[r.square] != -1)
@@ -391,7 +394,7 @@ int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, i
             continue;
         std::vector<Stone> position;
         for (std::size_t i = 0; i < offsets.size(); ++i)
-            position.push_back({squareOf(size / 2 + offsets[i].first, size / 2 + offsets[i].second),
+            position.push_back({proSquareOf(size / 2 + offsets[i].first, size / 2 + offsets[i].second),
                                 static_cast<int>(i % 2)});
         search.clear();
         const ProResult r = search.search(position, stones % 2, limits, nullptr);
@@ -530,8 +533,8 @@ int main(int argc, char** argv) {
     if (!fitFiles.empty())
         return runFit(fitFiles);
     if (makeOpenings > 0) {
-        if (size < 10 || size > BOARD_SIZE) {
-            std::fprintf(stderr, "--size takes 10 to %d\n", BOARD_SIZE);
+        if (size < 10 || size > PRO_GRID) {
+            std::fprintf(stderr, "--size takes 10 to %d\n", PRO_GRID);
             return 2;
         }
         return runMakeOpenings(makeOpenings, size, seed, depthGiven ? depth : 8, margin, ruleValue);

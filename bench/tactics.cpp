@@ -189,8 +189,8 @@ private:
     bool keeps(ShapeBoard& board, int quietMoves, bool wide) {
         if (board.count(0, SHAPE_FIVE) > 0)
             return false;
-        int defences[SQUARE_NB];
-        const int n = threats.opponentThreat(board, true, budgets.vct, defences, SQUARE_NB);
+        int defences[PRO_SQUARE_NB];
+        const int n = threats.opponentThreat(board, true, budgets.vct, defences, PRO_SQUARE_NB);
         if (n == 0)
             return false;
         // The opponent's own five squares would be named as its fours are; none
@@ -241,7 +241,7 @@ std::vector<int> principalVariation(const std::string& message) {
 // The variation, the brain's move first, replays on a referee board from the
 // position and reaches a five of the brain's before any of the opponent's.
 bool replaysToFive(const labelled::Row& p, const std::vector<int>& pv) {
-    std::vector<int> cells(SQUARE_NB, 0);
+    std::vector<int> cells(PRO_SQUARE_NB, 0);
     const int toMove = static_cast<int>(p.moves.size() % 2);
     for (std::size_t i = 0; i < p.moves.size(); ++i)
         cells[static_cast<std::size_t>(p.moves[i])] = static_cast<int>(i % 2) == toMove ? 1 : 2;

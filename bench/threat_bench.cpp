@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         for (const labelled::Row& p : positions) {
             judging::setUpByColour(board, p.moves);
-            std::int16_t squares[SQUARE_NB];
+            std::int16_t squares[PRO_SQUARE_NB];
             int n = 0;
             for (std::int16_t s : board.inPlay())
                 squares[n++] = s;

@@ -42,6 +42,9 @@
 namespace {
 
 using kelmo::referee::GRID;
+
+// The board the games are played on (20 x 20, the top-left of the tools' grid).
+constexpr int SIZE = 20;
 using kelmo::referee::squareText;
 
 constexpr int MAX_PLIES = 60;  // a game this long is ended to get fresh openings
@@ -85,7 +88,7 @@ public:
         const int perSide = count(random);
         std::vector<int> opening;
         while (static_cast<int>(opening.size()) < 2 * perSide) {
-            int square = (GRID / 2 + offset(random)) * GRID + GRID / 2 + offset(random);
+            int square = (SIZE / 2 + offset(random)) * GRID + SIZE / 2 + offset(random);
             if (cells[square] < 0) {
                 cells[square] = static_cast<int>(opening.size() % 2);
                 opening.push_back(square);
@@ -146,7 +149,8 @@ private:
         auto got = brains[side]->readAnswer(line, scenario.timeoutTurn * 10 + 10000);
         double took = kelmo::nowMs() - start;
         int square;
-        if (got != kelmo::BrainProcess::ReadResult::Line || !kelmo::referee::parseMoveSquare(line, square) || cells[square] >= 0) {
+        if (got != kelmo::BrainProcess::ReadResult::Line || !kelmo::referee::parseMoveSquare(line, square) ||
+            square % GRID >= SIZE || square / GRID >= SIZE || cells[square] >= 0) {
             fail("bad reply \"" + line + "\" to " + command.substr(0, command.find('\n')));
             return -1;
         }
@@ -223,7 +227,8 @@ PeakRun peakRun(const std::vector<std::string>& command, const std::string& dir,
     const auto got = brain.readAnswer(line, turnMs * 2 + 30000);
     run.replyMs = kelmo::nowMs() - start;
     int square;
-    if (got != kelmo::BrainProcess::ReadResult::Line || !kelmo::referee::parseMoveSquare(line, square))
+    if (got != kelmo::BrainProcess::ReadResult::Line || !kelmo::referee::parseMoveSquare(line, square) ||
+        square % GRID >= SIZE || square / GRID >= SIZE)
         return fail("bad reply \"" + line + "\" to BOARD");
     for (const auto& stone : QUIET_STONES)
         if (square == stone[1] * GRID + stone[0])

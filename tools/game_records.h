@@ -33,7 +33,7 @@ inline std::string format(int game, int opening, char first, const std::string& 
     return line;
 }
 
-// The stones of one record line as squares y * 20 + x; false for a line that
+// The stones of one record line as squares y * GRID + x (referee.h); false for a line that
 // is not a game or names a square off the board or twice.
 inline bool parse(const std::string& line, std::vector<int>& moves) {
     moves.clear();

@@ -25,7 +25,7 @@ inline constexpr const char* KIND_NAMES[KIND_NB] = {"win", "defend", "quiet"};
 
 struct Row {
     Kind kind = QUIET;
-    std::vector<int> moves;  // squares y * 20 + x, in the order played
+    std::vector<int> moves;  // squares y * GRID + x (referee.h), in the order played
     int lose = -1;           // defend rows: the move that let the opponent win
     int best = -1;           // the labelling search's move, -1 when the row names none
     std::string text;        // the row as read, for reports

@@ -1,6 +1,6 @@
 // The openings files that kelmo-match and kelmo-pro-bench --selfplay play from:
 // one opening a line in the offset notation command-line managers read, `dx,dy`
-// pairs relative to the centre (10,10) in move order, black first. Commas and
+// pairs relative to the centre (10,10) of a 20 x 20 board in move order, black first. Commas and
 // blanks both separate ("-1,3, -3,-2, 3,-3" is three stones). Header-only and
 // engine-free, like the referee it takes the grid from.
 #pragma once
@@ -15,13 +15,18 @@
 
 namespace kelmo::openings {
 
-// The squares (y * 20 + x) of one opening line; false for a line with anything
-// but whole numbers in it, an odd count of them, a square off the board or the
-// same square twice. An opening set up wrong would play every game of it from a
-// position nobody chose, so nothing is read past or wrapped round the edge.
+// An opening is laid on a 20 x 20 board around its centre; a tool that plays
+// another size moves it to that board's centre.
+constexpr int BOARD = 20;
+constexpr int CENTRE = BOARD / 2;
+
+// The squares (y * GRID + x, referee.h's grid) of one opening line on the 20 x
+// 20 board; false for a line with anything but whole numbers in it, an odd
+// count of them, a square off the board or the same square twice. An opening
+// set up wrong would play every game of it from a position nobody chose, so
+// nothing is read past or wrapped round the edge.
 inline bool parseLine(const std::string& line, std::vector<int>& squares) {
     squares.clear();
-    constexpr int CENTRE = referee::GRID / 2;
     std::vector<int> numbers;
     std::size_t at = 0;
     while (true) {
@@ -41,7 +46,7 @@ inline bool parseLine(const std::string& line, std::vector<int>& squares) {
     std::vector<bool> taken(referee::GRID * referee::GRID, false);
     for (std::size_t i = 0; i < numbers.size(); i += 2) {
         const int x = CENTRE + numbers[i], y = CENTRE + numbers[i + 1];
-        if (x < 0 || x >= referee::GRID || y < 0 || y >= referee::GRID)
+        if (x < 0 || x >= BOARD || y < 0 || y >= BOARD)
             return false;
         const int square = y * referee::GRID + x;
         if (taken[static_cast<std::size_t>(square)])

@@ -1,4 +1,4 @@
-// What a referee checks on a plain 20 x 20 grid: that a reply is a move line on
+// What a referee checks on a plain grid: that a reply is a move line on
 // the board (on any board size as well), and when a stone completes five in
 // freestyle; and the grid's size and its "x,y" notation both ways, which every
 // tool talking to a brain writes and reads. Tests and bench tools that keep their
@@ -16,7 +16,10 @@
 
 namespace kelmo::referee {
 
-constexpr int GRID = 20;
+// The grid the tools number squares on, y * GRID + x: the pro brain's, which
+// holds every board a tool plays (up to 22 x 22; a 20 x 20 game in its
+// top-left corner).
+constexpr int GRID = 22;
 
 // Reads a reply "x,y" (nothing after it) into the square y * size + x of a
 // size x size board; false for anything else or a square off the board.
@@ -29,7 +32,7 @@ inline bool parseMoveSquare(const std::string& text, int size, int& square) {
     return true;
 }
 
-// The same on the 20 x 20 grid: the square y * 20 + x.
+// The same on the whole grid: the square y * GRID + x.
 inline bool parseMoveSquare(const std::string& text, int& square) { return parseMoveSquare(text, GRID, square); }
 
 // The squares of a list of moves "x,y x,y ...", in order; false for a word
@@ -49,7 +52,7 @@ inline bool parseMoveList(const std::string& text, std::vector<int>& moves) {
     return true;
 }
 
-// The square y * 20 + x as the protocol writes it, "x,y".
+// The square y * GRID + x as the protocol writes it, "x,y".
 inline std::string squareText(int square) {
     std::string text = std::to_string(square % GRID);
     // Appended piece by piece: a chain of string sums trips a false overlap warning.
@@ -58,7 +61,7 @@ inline std::string squareText(int square) {
     return text;
 }
 
-// True when the stone on square (y * 20 + x) is one of five or more stones of
+// True when the stone on square (y * GRID + x) is one of five or more stones of
 // its owner in an unbroken row, column or diagonal. cells holds one value per
 // square, row by row; equal values mean the same owner. The square must hold a
 // stone: the value there names the owner whose row is measured.

@@ -12,9 +12,14 @@
 
 #include "board/position_setup.h"
 #include "board/shape_board.h"
+#include "referee.h"
 #include "threat/threat_search.h"
 
 namespace kelmo::judging {
+
+// The tools number squares as the pro brain does, so that moves pass between
+// the engine and a referee's board unchanged.
+static_assert(referee::GRID == PRO_GRID);
 
 // A judge's transposition tables: every judge sizes them alike, so that the
 // tools' figures for the same budgets can be set side by side.

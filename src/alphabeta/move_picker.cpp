@@ -26,7 +26,7 @@ bool bringToFront(int* list, int n, int move, int from = 0) {
 } // namespace
 
 void History::clear() {
-    std::fill(&counters_[0][0], &counters_[0][0] + PLAYER_NB * SQUARE_NB, 0);
+    std::fill(&counters_[0][0], &counters_[0][0] + PLAYER_NB * PRO_SQUARE_NB, 0);
     clearKillers();
 }
 
@@ -103,10 +103,10 @@ int MovePicker::forcedReplies(std::uint64_t threatNodes) {
 // all, and the side to move's own fours, which gain a move. The search tries each; the rest lose.
 int MovePicker::defences(int* out, int capacity) const {
     const int me = board_.sideToMove();
-    std::int16_t blocks[SQUARE_NB];
+    std::int16_t blocks[PRO_SQUARE_NB];
     const int blockCount = threatBlocks(board_, 1 - me, blocks, Threats::ANY_FOUR_THREE);
     int n = 0;
-    bool listed[SQUARE_NB] = {};
+    bool listed[PRO_SQUARE_NB] = {};
     auto add = [&](int s) {
         if (n < capacity && !listed[s]) {
             listed[s] = true;

@@ -56,7 +56,7 @@ public:
 
 private:
     int killers_[MAX_PLY][2];
-    int counters_[PLAYER_NB][SQUARE_NB];
+    int counters_[PLAYER_NB][PRO_SQUARE_NB];
 };
 
 class MovePicker {

@@ -91,7 +91,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
         std::fill(std::begin(banned_), std::end(banned_), false);
     anyBanned_ = !banned.empty();
     for (std::int16_t s : banned)
-        if (s >= 0 && s < SQUARE_NB)
+        if (s >= 0 && s < PRO_SQUARE_NB)
             banned_[s] = true;
     limits_ = limits;
     if (limits.hardMs > 0)
@@ -126,7 +126,7 @@ bool ProEngine::trivialMove(ProResult& result) {
     }
     if (board_.inPlayCount() == 0) {
         int empty = -1;
-        for (int s = 0; s < SQUARE_NB && empty < 0; ++s)
+        for (int s = 0; s < PRO_SQUARE_NB && empty < 0; ++s)
             if (board_.isEmpty(s))
                 empty = s;
         finish(result, empty, 0, 0);

@@ -113,7 +113,7 @@ private:
     std::uint64_t nextPoll_ = 0;
     bool stop_ = false;
     ProProgress* progress_ = nullptr;  // told which root move each iteration turns to
-    bool banned_[SQUARE_NB] = {};      // squares the root may not answer (the rule's), this search
+    bool banned_[PRO_SQUARE_NB] = {};      // squares the root may not answer (the rule's), this search
     bool anyBanned_ = false;
 
     RootMoves root_;

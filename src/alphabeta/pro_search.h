@@ -75,7 +75,7 @@ public:
     void resize(std::size_t tableBytes);          // between moves only
     std::size_t tableBytes() const;
     void clear();                                 // a new game
-    // Plays on an N x N board (5 <= N <= 20, the top-left of the grid: squares keep their numbers) from the
+    // Plays on an N x N board (5 <= N <= PRO_GRID, the top-left of the grid: squares keep their numbers) from the
     // next search on; 20 x 20 until told otherwise.
     void setBoardSize(int size);
     // What a five is from the next search on (freestyle until told otherwise); a change clears the tables,

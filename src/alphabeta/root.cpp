@@ -72,7 +72,7 @@ void ProEngine::dropBannedMoves() {
             best = s;
             bestValue = moveValue(board_, s, params_.order);
         }
-    for (int s = 0; s < SQUARE_NB && best < 0; ++s)
+    for (int s = 0; s < PRO_SQUARE_NB && best < 0; ++s)
         if (board_.isEmpty(s) && allowed(s))
             best = s;
     // No square at all is allowed: the list stays as it was rather than empty.
@@ -119,7 +119,7 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
     // by shape are checked the same way while the turn allows, and those that lose less join the list.
     if (leastLoss > RootLoss::NONE) {
         const RootLoss listedLoss = leastLoss;
-        bool listed[SQUARE_NB] = {};
+        bool listed[PRO_SQUARE_NB] = {};
         for (int i = 0; i < root_.size(); ++i)
             listed[root_[i].square] = true;
         TopList others(MAX_MOVES);
@@ -151,15 +151,15 @@ bool ProEngine::quietWin(ThreatLine& line) {
     for (int i = 0; i < std::min(root_.size(), params_.root.quietWinMoves) && !overShare(cutoff); ++i) {
         const int move = root_[i].square;
         board_.play(move);
-        int answers[SQUARE_NB];
+        int answers[PRO_SQUARE_NB];
         int count = 0;
         if (board_.count(other, SHAPE_FIVE) == 0)
-            count = threats_.opponentThreat(board_, true, budget(params_.threats.quietThreat), answers, SQUARE_NB);
+            count = threats_.opponentThreat(board_, true, budget(params_.threats.quietThreat), answers, PRO_SQUARE_NB);
         countThreatNodes();
         // The opponent has a free move here, so its open threes answer too: one stands against a win that
         // plays a three of its own, whose free reply makes the open four.
         if (count > 0) {
-            bool listed[SQUARE_NB] = {};
+            bool listed[PRO_SQUARE_NB] = {};
             for (int k = 0; k < count; ++k)
                 listed[answers[k]] = true;
             for (Shape shape : {SHAPE_THREE, SHAPE_THREE_THREE})

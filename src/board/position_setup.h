@@ -9,8 +9,9 @@
 
 namespace kelmo {
 
-// One stone of a position: its square (0..399) and its player (1 = the brain,
-// 0 = the opponent).
+// One stone of a position: its square, numbered on the grid of the board it
+// goes on (types.h's for the exact brain's, pro_grid.h's for the pro brain's),
+// and its player (1 = the brain, 0 = the opponent).
 struct Stone {
     int square;
     int player;

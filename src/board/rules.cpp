@@ -45,11 +45,11 @@ RuleBoard::RuleBoard(int size, Rule rule, int black) : size_(size), rule_(rule),
 int RuleBoard::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= size_ || y >= size_)
         return OFF;
-    return cell_[static_cast<std::size_t>(squareOf(x, y))];
+    return cell_[static_cast<std::size_t>(proSquareOf(x, y))];
 }
 
 int RuleBoard::run(int square, int direction, int player, int& first, int& last) const {
-    const int x = columnOf(square), y = rowOf(square);
+    const int x = proColumnOf(square), y = proRowOf(square);
     const int dx = DX[direction], dy = DY[direction];
     int back = 0, ahead = 0;
     while (at(x - (back + 1) * dx, y - (back + 1) * dy) == player)
@@ -75,7 +75,7 @@ bool RuleBoard::fiveAt(int square, int direction, int player) const {
         if (length != 5)
             return false;
         // Only the opponent's stones block; the edge does not.
-        const int x = columnOf(square), y = rowOf(square);
+        const int x = proColumnOf(square), y = proRowOf(square);
         const int dx = DX[direction], dy = DY[direction];
         const int other = 1 - player;
         return !(at(x + (first - 1) * dx, y + (first - 1) * dy) == other &&
@@ -99,7 +99,7 @@ bool RuleBoard::forbidden(int square) {
 }
 
 int RuleBoard::foursInLine(int square, int direction) {
-    const int x = columnOf(square), y = rowOf(square);
+    const int x = proColumnOf(square), y = proRowOf(square);
     const int dx = DX[direction], dy = DY[direction];
     // A four is known by its stones: the straight four's two completions close
     // the same four stones, so they count once. Each completion is kept as the
@@ -109,7 +109,7 @@ int RuleBoard::foursInLine(int square, int direction) {
     for (int k = -4; k <= 4; ++k) {
         if (k == 0 || at(x + k * dx, y + k * dy) != EMPTY)
             continue;
-        const int t = squareOf(x + k * dx, y + k * dy);
+        const int t = proSquareOf(x + k * dx, y + k * dy);
         place(t, black_);
         int first, last;
         const int length = run(t, direction, black_, first, last);
@@ -130,12 +130,12 @@ int RuleBoard::foursInLine(int square, int direction) {
 }
 
 bool RuleBoard::threeInLine(int square, int direction, int depth) {
-    const int x = columnOf(square), y = rowOf(square);
+    const int x = proColumnOf(square), y = proRowOf(square);
     const int dx = DX[direction], dy = DY[direction];
     for (int k = -3; k <= 3; ++k) {
         if (k == 0 || at(x + k * dx, y + k * dy) != EMPTY)
             continue;
-        const int t = squareOf(x + k * dx, y + k * dy);
+        const int t = proSquareOf(x + k * dx, y + k * dy);
         place(t, black_);
         int first, last;
         const int length = run(square, direction, black_, first, last);

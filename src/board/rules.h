@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "board/types.h"
+#include "board/pro_grid.h"
 
 namespace kelmo {
 
@@ -30,7 +30,7 @@ struct RuleChoice {
 RuleChoice ruleOfInfo(std::int64_t value);
 const char* ruleName(Rule rule);
 
-// Stones on an N x N board in the grid's top-left corner (squares as types.h
+// Stones on an N x N board in the grid's top-left corner (squares as pro_grid.h
 // numbers them), with the rule and the player who moved first (black).
 class RuleBoard {
 public:
@@ -69,7 +69,7 @@ private:
     bool threeInLine(int square, int direction, int depth);
     bool forbiddenAt(int square, int depth);
 
-    std::array<std::int8_t, SQUARE_NB> cell_;
+    std::array<std::int8_t, PRO_SQUARE_NB> cell_;
     int size_;
     Rule rule_;
     int black_;

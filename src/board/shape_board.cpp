@@ -385,23 +385,23 @@ std::vector<std::uint8_t> buildRuleClasses(FiveKind player0, FiveKind player1) {
 constexpr int DX[DIRECTION_NB] = {1, 0, 1, -1};
 constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 
-constexpr bool onBoard(int x, int y) { return x >= 0 && x < BOARD_SIZE && y >= 0 && y < BOARD_SIZE; }
+constexpr bool onBoard(int x, int y) { return x >= 0 && x < PRO_GRID && y >= 0 && y < PRO_GRID; }
 
 // Cells on the board, up to four, from a square along a direction: towards
 // larger square indices (high) and towards smaller (low).
 struct Reach {
-    std::uint8_t high[SQUARE_NB][DIRECTION_NB];
-    std::uint8_t low[SQUARE_NB][DIRECTION_NB];
+    std::uint8_t high[PRO_SQUARE_NB][DIRECTION_NB];
+    std::uint8_t low[PRO_SQUARE_NB][DIRECTION_NB];
 };
 
 constexpr Reach buildReach() {
     Reach r{};
-    for (int s = 0; s < SQUARE_NB; ++s)
+    for (int s = 0; s < PRO_SQUARE_NB; ++s)
         for (int d = 0; d < DIRECTION_NB; ++d) {
             int h = 0, l = 0;
-            while (h < 4 && onBoard(columnOf(s) + (h + 1) * DX[d], rowOf(s) + (h + 1) * DY[d]))
+            while (h < 4 && onBoard(proColumnOf(s) + (h + 1) * DX[d], proRowOf(s) + (h + 1) * DY[d]))
                 ++h;
-            while (l < 4 && onBoard(columnOf(s) - (l + 1) * DX[d], rowOf(s) - (l + 1) * DY[d]))
+            while (l < 4 && onBoard(proColumnOf(s) - (l + 1) * DX[d], proRowOf(s) - (l + 1) * DY[d]))
                 ++l;
             r.high[s][d] = static_cast<std::uint8_t>(h);
             r.low[s][d] = static_cast<std::uint8_t>(l);
@@ -413,12 +413,12 @@ constexpr Reach REACH = buildReach();
 
 // Whether the grid reaches five cells from a square along a direction: bit 0
 // towards smaller square indices, bit 1 towards larger.
-constexpr std::array<std::array<std::uint8_t, DIRECTION_NB>, SQUARE_NB> buildReachFive() {
-    std::array<std::array<std::uint8_t, DIRECTION_NB>, SQUARE_NB> r{};
-    for (int s = 0; s < SQUARE_NB; ++s)
+constexpr std::array<std::array<std::uint8_t, DIRECTION_NB>, PRO_SQUARE_NB> buildReachFive() {
+    std::array<std::array<std::uint8_t, DIRECTION_NB>, PRO_SQUARE_NB> r{};
+    for (int s = 0; s < PRO_SQUARE_NB; ++s)
         for (int d = 0; d < DIRECTION_NB; ++d)
-            r[s][d] = static_cast<std::uint8_t>(onBoard(columnOf(s) - 5 * DX[d], rowOf(s) - 5 * DY[d]) |
-                                                onBoard(columnOf(s) + 5 * DX[d], rowOf(s) + 5 * DY[d]) << 1);
+            r[s][d] = static_cast<std::uint8_t>(onBoard(proColumnOf(s) - 5 * DX[d], proRowOf(s) - 5 * DY[d]) |
+                                                onBoard(proColumnOf(s) + 5 * DX[d], proRowOf(s) + 5 * DY[d]) << 1);
     return r;
 }
 
@@ -444,17 +444,27 @@ constexpr std::uint64_t splitmix64(std::uint64_t& state) {
 }
 
 struct Zobrist {
-    std::uint64_t stone[PLAYER_NB][SQUARE_NB];
+    std::uint64_t stone[PLAYER_NB][PRO_SQUARE_NB];
     std::uint64_t side;
 };
+
+// The keys of the 20 x 20 corner come first, row by row, then the side's, then
+// those of the squares past it: a 20 x 20 position keeps the key it had before
+// the grid grew, so that recorded searches stay comparable.
+constexpr int FIRST_KEYED = 20;
 
 constexpr Zobrist buildZobrist() {
     Zobrist z{};
     std::uint64_t state = 0x4B454C4D4F2D5052ull;
     for (int p = 0; p < PLAYER_NB; ++p)
-        for (int s = 0; s < SQUARE_NB; ++s)
-            z.stone[p][s] = splitmix64(state);
+        for (int y = 0; y < FIRST_KEYED; ++y)
+            for (int x = 0; x < FIRST_KEYED; ++x)
+                z.stone[p][proSquareOf(x, y)] = splitmix64(state);
     z.side = splitmix64(state);
+    for (int p = 0; p < PLAYER_NB; ++p)
+        for (int s = 0; s < PRO_SQUARE_NB; ++s)
+            if (proColumnOf(s) >= FIRST_KEYED || proRowOf(s) >= FIRST_KEYED)
+                z.stone[p][s] = splitmix64(state);
     return z;
 }
 
@@ -508,13 +518,13 @@ void ShapeBoard::setRule(Rule rule, int black) {
 }
 
 bool ShapeBoard::fiveWith(int square, int other, int player, int direction) const {
-    const int x = columnOf(square), y = rowOf(square);
+    const int x = proColumnOf(square), y = proRowOf(square);
     const int dx = DX[direction], dy = DY[direction];
     auto own = [&](int k) {
         const int cx = x + k * dx, cy = y + k * dy;
         if (!onBoard(cx, cy))
             return false;
-        const int s = squareOf(cx, cy);
+        const int s = proSquareOf(cx, cy);
         return s == other || s == square || cell_[s] == player;
     };
     int back = 0, ahead = 0;
@@ -533,7 +543,7 @@ bool ShapeBoard::fiveWith(int square, int other, int player, int direction) cons
     // Caro: the opponent's stones at both ends close the five; the edge does not.
     auto theirs = [&](int k) {
         const int cx = x + k * dx, cy = y + k * dy;
-        return onBoard(cx, cy) && cell_[squareOf(cx, cy)] == 1 - player;
+        return onBoard(cx, cy) && cell_[proSquareOf(cx, cy)] == 1 - player;
     };
     return !(theirs(-(back + 1)) && theirs(ahead + 1));
 }
@@ -547,14 +557,14 @@ bool ShapeBoard::forbiddenForBlack(int square) const {
 }
 
 void ShapeBoard::resize(int size) {
-    size_ = size < MIN_SIZE ? MIN_SIZE : size > BOARD_SIZE ? BOARD_SIZE : size;
+    size_ = size < MIN_SIZE ? MIN_SIZE : size > PRO_GRID ? PRO_GRID : size;
     clear();
 }
 
 void ShapeBoard::clear() {
-    const bool whole = size_ == BOARD_SIZE;
-    for (int s = 0; s < SQUARE_NB; ++s) {
-        const int x = columnOf(s), y = rowOf(s);
+    const bool whole = size_ == PRO_GRID;
+    for (int s = 0; s < PRO_SQUARE_NB; ++s) {
+        const int x = proColumnOf(s), y = proRowOf(s);
         cell_[s] = onBoard(x, y) ? EMPTY_CELL : WALL_CELL;
         near_[s] = 0;
         inPlayIndex_[s] = -1;
@@ -596,22 +606,22 @@ void ShapeBoard::clear() {
     side_ = 0;
     stones_ = 0;
     key_ = 0;
-    for (int s = 0; s < SQUARE_NB; ++s)
+    for (int s = 0; s < PRO_SQUARE_NB; ++s)
         if (cell_[s] == EMPTY_CELL)
             refreshAll(s);
 }
 
 void ShapeBoard::setUp(std::span<const Stone> stones, int sideToMove) {
     clear();
-    int last[SQUARE_NB];
+    int last[PRO_SQUARE_NB];
     for (int& i : last)
         i = -1;
     for (std::size_t i = 0; i < stones.size(); ++i)
-        if (stones[i].square >= 0 && stones[i].square < SQUARE_NB)
+        if (stones[i].square >= 0 && stones[i].square < PRO_SQUARE_NB)
             last[stones[i].square] = static_cast<int>(i);
     for (std::size_t i = 0; i < stones.size(); ++i) {
         const int s = stones[i].square;
-        if (s < 0 || s >= SQUARE_NB || last[s] != static_cast<int>(i) || cell_[s] == WALL_CELL ||
+        if (s < 0 || s >= PRO_SQUARE_NB || last[s] != static_cast<int>(i) || cell_[s] == WALL_CELL ||
             historyLength_ >= MAX_HISTORY)
             continue;
         if (rule_ == Rule::FREESTYLE)
@@ -785,7 +795,7 @@ void ShapeBoard::placeStone(int s, int player) {
         own.classes[d] = LINE_DEAD | LINE_DEAD << 4;
     const unsigned field = static_cast<unsigned>(player + 1);
     for (int d = 0; d < DIRECTION_NB; ++d) {
-        const int step = DIRECTION_STEP[d];
+        const int step = PRO_DIRECTION_STEP[d];
         // s lies on the low side of the squares above it, on the high side of those below.
         for (int k = 1, t = s + step; k <= REACH.high[s][d]; ++k, t += step) {
             info_[t].window[d] = static_cast<std::uint16_t>(info_[t].window[d] | field << (2 * (k - 1)));
@@ -839,7 +849,7 @@ void ShapeBoard::removeStone(int s) {
     key_ ^= ZOBRIST.stone[player][s];
     --stones_;
     for (int d = 0; d < DIRECTION_NB; ++d) {
-        const int step = DIRECTION_STEP[d];
+        const int step = PRO_DIRECTION_STEP[d];
         for (int k = 1, t = s + step; k <= REACH.high[s][d]; ++k, t += step) {
             info_[t].window[d] = static_cast<std::uint16_t>(info_[t].window[d] & ~(3u << (2 * (k - 1))));
             if (k <= 2 && --near_[t] == 0 && cell_[t] == EMPTY_CELL)
@@ -854,9 +864,9 @@ void ShapeBoard::removeStone(int s) {
     if (rule_ != Rule::FREESTYLE)
         for (int d = 0; d < DIRECTION_NB; ++d) {
             if (REACH_FIVE[s][d] & 2)
-                outer_[s + 5 * DIRECTION_STEP[d]][d] &= static_cast<std::uint8_t>(~3u);
+                outer_[s + 5 * PRO_DIRECTION_STEP[d]][d] &= static_cast<std::uint8_t>(~3u);
             if (REACH_FIVE[s][d] & 1)
-                outer_[s - 5 * DIRECTION_STEP[d]][d] &= static_cast<std::uint8_t>(~12u);
+                outer_[s - 5 * PRO_DIRECTION_STEP[d]][d] &= static_cast<std::uint8_t>(~12u);
         }
     const int begin = savedBegin_[historyLength_];
     for (int i = begin; i < savedCount_; ++i)
@@ -889,7 +899,7 @@ int plainCode(const std::uint8_t* cells, std::uint8_t emptyCell, int size, int x
         const int cx = x - k * DX[d], cy = y - k * DY[d];
         if (!onBoard(cx, cy))
             break;
-        const int c = cells[squareOf(cx, cy)];
+        const int c = cells[proSquareOf(cx, cy)];
         if (c != emptyCell && c != player)
             break;
         lowBits[low++] = c == player;
@@ -898,7 +908,7 @@ int plainCode(const std::uint8_t* cells, std::uint8_t emptyCell, int size, int x
         const int cx = x + k * DX[d], cy = y + k * DY[d];
         if (!onBoard(cx, cy))
             break;
-        const int c = cells[squareOf(cx, cy)];
+        const int c = cells[proSquareOf(cx, cy)];
         if (c != emptyCell && c != player)
             break;
         highBits[high++] = c == player;
@@ -919,8 +929,8 @@ const char* ShapeBoard::checkConsistency() const {
     int stones = 0;
     int counts[PLAYER_NB][SHAPE_NB] = {};
     int inPlay = 0;
-    for (int s = 0; s < SQUARE_NB; ++s) {
-        const int x = columnOf(s), y = rowOf(s);
+    for (int s = 0; s < PRO_SQUARE_NB; ++s) {
+        const int x = proColumnOf(s), y = proRowOf(s);
         if ((cell_[s] == WALL_CELL) != !onBoard(x, y))
             return "the wall disagrees with the board's size";
         if (cell_[s] == WALL_CELL) {
@@ -944,7 +954,7 @@ const char* ShapeBoard::checkConsistency() const {
         for (int d = 0; d < DIRECTION_NB; ++d)
             for (int k = -2; k <= 2; ++k) {
                 const int cx = x + k * DX[d], cy = y + k * DY[d];
-                if (k != 0 && onBoard(cx, cy) && cell_[squareOf(cx, cy)] != EMPTY_CELL)
+                if (k != 0 && onBoard(cx, cy) && cell_[proSquareOf(cx, cy)] != EMPTY_CELL)
                     ++near;
             }
         if ((near > 0) != (inPlayIndex_[s] >= 0))
@@ -964,7 +974,7 @@ const char* ShapeBoard::checkConsistency() const {
                         for (int side = 0; side < 2; ++side) {
                             const int cx = x + (side ? k : -k) * DX[d], cy = y + (side ? k : -k) * DY[d];
                             const unsigned field =
-                                !onBoard(cx, cy) ? OFF_BOARD : cell_[squareOf(cx, cy)] == EMPTY_CELL ? 0u : cell_[squareOf(cx, cy)] + 1u;
+                                !onBoard(cx, cy) ? OFF_BOARD : cell_[proSquareOf(cx, cy)] == EMPTY_CELL ? 0u : cell_[proSquareOf(cx, cy)] + 1u;
                             index |= k <= 4 ? field << (8 * side + 2 * (k - 1)) : field << (16 + 2 * side);
                         }
                     c[d] = static_cast<LineClass>(classTable_[index] >> (4 * p) & 15);

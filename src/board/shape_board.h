@@ -14,7 +14,7 @@
 
 #include "board/position_setup.h"
 #include "board/rules.h"
-#include "board/types.h"
+#include "board/pro_grid.h"
 
 namespace kelmo {
 
@@ -85,15 +85,15 @@ public:
     ShapeBoard();
 
     // The board's squares are those of an N x N board in the top-left corner of
-    // the grid, MIN_SIZE <= N <= BOARD_SIZE (20 x 20 until told otherwise); the
+    // the grid, MIN_SIZE <= N <= PRO_GRID (20 x 20 until told otherwise); the
     // rest of the grid is wall, never empty and never in play, which every line
     // sees as the edge. Clears the board.
     static constexpr int MIN_SIZE = 5;
     void resize(int size);
     int size() const { return size_; }
     bool onBoard(int x, int y) const { return x >= 0 && x < size_ && y >= 0 && y < size_; }
-    // The square nearest the board's centre (the grid's CENTRE on 20 x 20).
-    int centre() const { return squareOf(size_ / 2, size_ / 2); }
+    // The square nearest the board's centre ((10, 10) on 20 x 20).
+    int centre() const { return proSquareOf(size_ / 2, size_ / 2); }
 
     // Empty board, player 0 to move, no history; the size and the rule stay.
     void clear();
@@ -190,7 +190,7 @@ public:
     // Slow; for tests.
     const char* checkConsistency() const;
 
-    static constexpr int MAX_HISTORY = SQUARE_NB + 128;
+    static constexpr int MAX_HISTORY = PRO_SQUARE_NB + 128;
 
 private:
     static constexpr std::uint8_t EMPTY_CELL = 2;
@@ -249,19 +249,19 @@ private:
     void addInPlay(int square);
     void removeInPlay(int square);
 
-    SquareInfo info_[SQUARE_NB];
+    SquareInfo info_[PRO_SQUARE_NB];
     // Per square and direction the cells five away, read and kept only under a
     // rule other than freestyle (apart, so that freestyle's SquareInfo stays
     // small): bits 0-1 the low side's, bits 2-3 the high side's, fields as in
     // SquareInfo::window.
-    std::uint8_t outer_[SQUARE_NB][DIRECTION_NB];
-    std::uint8_t cell_[SQUARE_NB];
-    std::uint8_t near_[SQUARE_NB];  // stones at distance one or two along the lines
-    std::int16_t shapeIndex_[PLAYER_NB][SQUARE_NB];
-    std::int16_t shapeList_[PLAYER_NB][SHAPE_NB][SQUARE_NB];
+    std::uint8_t outer_[PRO_SQUARE_NB][DIRECTION_NB];
+    std::uint8_t cell_[PRO_SQUARE_NB];
+    std::uint8_t near_[PRO_SQUARE_NB];  // stones at distance one or two along the lines
+    std::int16_t shapeIndex_[PLAYER_NB][PRO_SQUARE_NB];
+    std::int16_t shapeList_[PLAYER_NB][SHAPE_NB][PRO_SQUARE_NB];
     std::int16_t shapeCount_[PLAYER_NB][SHAPE_NB];
-    std::int16_t inPlayList_[SQUARE_NB];
-    std::int16_t inPlayIndex_[SQUARE_NB];
+    std::int16_t inPlayList_[PRO_SQUARE_NB];
+    std::int16_t inPlayIndex_[PRO_SQUARE_NB];
     std::int16_t inPlayCount_;
     std::int16_t history_[MAX_HISTORY];
     // Per ply of the history, where its saved squares begin, and what its
@@ -273,7 +273,7 @@ private:
     int historyLength_;
     int side_;
     int stones_;
-    int size_ = BOARD_SIZE;
+    int size_ = PRO_DEFAULT_SIZE;
     Rule rule_ = Rule::FREESTYLE;
     int black_ = 0;
     // Both players' classes per window (SquareInfo::window, with outer above

@@ -1,5 +1,6 @@
 // Brain: what the protocol front end asks of a brain, whichever one it drives.
-// Stones and plain values go in, square indices come out; the wording of every
+// Stones and plain values go in, square indices come out, each brain's squares
+// numbered y * gridWidth() + x on a grid of its own; the wording of every
 // reply (the ABOUT line included) stays with the front end, which maps the
 // brain's identity to its text.
 #pragma once
@@ -26,6 +27,10 @@ public:
     virtual ~Brain() = default;
 
     virtual BrainIdentity identity() const = 0;
+    // The width of the grid the brain numbers its squares on, in and out: the
+    // front end reads and writes coordinates through it, and never reads a
+    // coordinate past it.
+    virtual int gridWidth() const = 0;
 
     // A new game, the opponent to move, the limits back at their defaults.
     virtual void startGame() = 0;
@@ -41,7 +46,7 @@ public:
     virtual void setTimeLeft(std::int32_t value) = 0;
     virtual void setTimeoutTurn(std::int32_t value) = 0;
     virtual void setMaxMemory(std::int32_t value) = 0;
-    // True if the game has no stone on the square (0..399).
+    // True if the game has no stone on the square.
     virtual bool squareIsEmpty(int square) const = 0;
     // Where a brain that searches by iterations reports each finished one
     // during a move (null: nowhere). A brain without iterations ignores it.

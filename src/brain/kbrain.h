@@ -40,6 +40,7 @@ public:
     // Handlers (see Brain). Moves are returned as square indices; -1 means no
     // move exists (the board is full), and then nothing is played.
     BrainIdentity identity() const override { return BrainIdentity::Exact; }
+    int gridWidth() const override { return BOARD_SIZE; }
     void startGame() override;
     int begin() override;
     int turn(int x, int y) override;

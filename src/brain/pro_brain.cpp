@@ -61,17 +61,17 @@ constexpr int SWAP2_THIRD_CANDIDATES = 8;
 
 // The empty square nearest the centre, outside the banned ones where it can be:
 // a legal answer whatever went wrong, -1 on a full board.
-int nearestEmptyToCentre(const std::array<std::int8_t, SQUARE_NB>& owner, int centre,
+int nearestEmptyToCentre(const std::array<std::int8_t, PRO_SQUARE_NB>& owner, int centre,
                          std::span<const std::int16_t> banned = {}) {
-    std::array<bool, SQUARE_NB> skip{};
+    std::array<bool, PRO_SQUARE_NB> skip{};
     for (std::int16_t s : banned)
         skip[static_cast<std::size_t>(s)] = true;
     for (int pass = banned.empty() ? 1 : 0; pass < 2; ++pass) {
-        int best = -1, bestDistance = BOARD_SIZE;
-        for (int square = 0; square < SQUARE_NB; ++square) {
+        int best = -1, bestDistance = PRO_GRID;
+        for (int square = 0; square < PRO_SQUARE_NB; ++square) {
             if (owner[static_cast<std::size_t>(square)] != -1 || (pass == 0 && skip[static_cast<std::size_t>(square)]))
                 continue;
-            const int d = std::max(std::abs(columnOf(square) - columnOf(centre)), std::abs(rowOf(square) - rowOf(centre)));
+            const int d = std::max(std::abs(proColumnOf(square) - proColumnOf(centre)), std::abs(proRowOf(square) - proRowOf(centre)));
             if (d < bestDistance) {
                 bestDistance = d;
                 best = square;
@@ -87,7 +87,7 @@ int nearestEmptyToCentre(const std::array<std::int8_t, SQUARE_NB>& owner, int ce
 
 ProBrain::ProBrain() {
     // A game never holds more stones than squares: no growth during a game.
-    game.reserve(SQUARE_NB);
+    game.reserve(PRO_SQUARE_NB);
     clearGame();
 }
 
@@ -97,13 +97,13 @@ void ProBrain::clearGame() {
     game.clear();
     brainToMove_ = true;
     // The grid past the board holds a mark of its own: never empty, never a stone.
-    for (int square = 0; square < SQUARE_NB; ++square)
+    for (int square = 0; square < PRO_SQUARE_NB; ++square)
         owner[static_cast<std::size_t>(square)] =
-            columnOf(square) < boardSize_ && rowOf(square) < boardSize_ ? -1 : OFF_BOARD;
+            proColumnOf(square) < boardSize_ && proRowOf(square) < boardSize_ ? -1 : OFF_BOARD;
 }
 
 bool ProBrain::setBoardSize(int size) {
-    if (size < MIN_BOARD_SIZE || size > BOARD_SIZE)
+    if (size < MIN_BOARD_SIZE || size > MAX_BOARD_SIZE)
         return false;
     if (size != boardSize_) {
         boardSize_ = size;
@@ -116,7 +116,7 @@ bool ProBrain::setBoardSize(int size) {
 
 bool ProBrain::onBoard(int x, int y) const { return x >= 0 && x < boardSize_ && y >= 0 && y < boardSize_; }
 
-int ProBrain::centre() const { return squareOf(boardSize_ / 2, boardSize_ / 2); }
+int ProBrain::centre() const { return proSquareOf(boardSize_ / 2, boardSize_ / 2); }
 
 void ProBrain::place(int square, int player) {
     game.push_back({square, player});
@@ -155,7 +155,7 @@ std::vector<int> ProBrain::forbiddenSquares() const {
     if (rule_ != Rule::RENJU)
         return squares;
     RuleBoard board = ruleBoard();
-    for (int square = 0; square < SQUARE_NB; ++square)
+    for (int square = 0; square < PRO_SQUARE_NB; ++square)
         if (owner[static_cast<std::size_t>(square)] == -1 && board.forbidden(square))
             squares.push_back(square);
     return squares;
@@ -165,7 +165,7 @@ int ProBrain::ruleMove(std::vector<std::int16_t>& banned) const {
     RuleBoard board = ruleBoard();
     int block = -1;
     bool mustBlock = false;
-    for (int square = 0; square < SQUARE_NB; ++square) {
+    for (int square = 0; square < PRO_SQUARE_NB; ++square) {
         if (owner[static_cast<std::size_t>(square)] != -1)
             continue;
         if (board.wins(square, 1))
@@ -200,7 +200,7 @@ int ProBrain::begin() {
 }
 
 int ProBrain::turn(int x, int y) {
-    place(squareOf(x, y), 0);
+    place(proSquareOf(x, y), 0);
     return reply();
 }
 
@@ -238,7 +238,7 @@ std::int32_t ProBrain::memoryLimit() const {
 }
 
 bool ProBrain::takeBack(int square) {
-    if (square < 0 || square >= SQUARE_NB || owner[static_cast<std::size_t>(square)] < 0 ||
+    if (square < 0 || square >= PRO_SQUARE_NB || owner[static_cast<std::size_t>(square)] < 0 ||
         owner[static_cast<std::size_t>(square)] == OFF_BOARD)
         return false;
     game.erase(std::find_if(game.begin(), game.end(), [square](const Stone& s) { return s.square == square; }));
@@ -342,7 +342,7 @@ int ProBrain::reply() {
     int square = last.square;
     // The answer must be playable whatever the search left behind: a stone on a
     // stone loses the game at once.
-    if (square < 0 || square >= SQUARE_NB || owner[static_cast<std::size_t>(square)] >= 0) {
+    if (square < 0 || square >= PRO_SQUARE_NB || owner[static_cast<std::size_t>(square)] >= 0) {
         appendErrorLog("pro search answered no empty square");
         square = nearestEmptyToCentre(owner, centre(), banned);
     } else if (std::find(banned.begin(), banned.end(), square) != banned.end()) {
@@ -375,7 +375,7 @@ int ProBrain::nbest(int n, std::vector<RankedMove>& ranked) {
     std::vector<std::int16_t> banned;
     if (rule_ != Rule::FREESTYLE)
         ruleMove(banned);
-    std::vector<bool> skip(SQUARE_NB, false);
+    std::vector<bool> skip(PRO_SQUARE_NB, false);
     if (banned.size() < static_cast<std::size_t>(boardSize_ * boardSize_) - game.size())
         for (std::int16_t s : banned)
             skip[static_cast<std::size_t>(s)] = true;
@@ -386,9 +386,9 @@ int ProBrain::nbest(int n, std::vector<RankedMove>& ranked) {
                 byValue.push_back({moveValue(*board, s), s});
     }
     if (byValue.empty()) {
-        for (int s = 0; s < SQUARE_NB; ++s)
+        for (int s = 0; s < PRO_SQUARE_NB; ++s)
             if (owner[static_cast<std::size_t>(s)] == -1 && !skip[static_cast<std::size_t>(s)])
-                byValue.push_back({-std::max(std::abs(columnOf(s) - columnOf(centre())), std::abs(rowOf(s) - rowOf(centre()))), s});
+                byValue.push_back({-std::max(std::abs(proColumnOf(s) - proColumnOf(centre())), std::abs(proRowOf(s) - proRowOf(centre()))), s});
     }
     std::stable_sort(byValue.begin(), byValue.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     const int count = std::min<int>(static_cast<int>(byValue.size()), std::max(n, 1) + NBEST_EXTRA);
@@ -449,12 +449,12 @@ Swap2Answer ProBrain::swap2(std::span<const int> moves) {
     if (moves.empty()) {
         // Black at the centre, white beside it diagonally, and the third stone
         // (black's) where the search finds white's position closest to even.
-        const int first = centre(), second = squareOf(columnOf(first) + 1, rowOf(first) - 1);
+        const int first = centre(), second = proSquareOf(proColumnOf(first) + 1, proRowOf(first) - 1);
         std::vector<int> thirds;
         for (int d = 1; d <= 2 && static_cast<int>(thirds.size()) < SWAP2_THIRD_CANDIDATES; ++d)
             for (int dy = -d; dy <= d; ++dy)
                 for (int dx = -d; dx <= d; ++dx) {
-                    const int s = squareOf(columnOf(first) + dx, rowOf(first) + dy);
+                    const int s = proSquareOf(proColumnOf(first) + dx, proRowOf(first) + dy);
                     if (std::max(std::abs(dx), std::abs(dy)) == d && s != second &&
                         static_cast<int>(thirds.size()) < SWAP2_THIRD_CANDIDATES)
                         thirds.push_back(s);

@@ -17,7 +17,7 @@
 #include "alphabeta/pro_search.h"
 #include "board/position_setup.h"
 #include "board/rules.h"
-#include "board/types.h"
+#include "board/pro_grid.h"
 #include "brain/brain.h"
 
 namespace kelmo {
@@ -108,13 +108,15 @@ public:
     ProBrain& operator=(const ProBrain&) = delete;
 
     BrainIdentity identity() const override { return BrainIdentity::Pro; }
+    int gridWidth() const override { return PRO_GRID; }
     // A new game; the limits and the tables stay (GUIs send START before
     // every search, and managers send their limits again after it).
     void startGame() override;
-    // The board for the games from now on: N x N for MIN_BOARD_SIZE <= N <= 20
-    // (the grid's top-left corner; squares keep their numbers), false and
-    // nothing changed for any other N. Clears the game.
+    // The board for the games from now on: N x N for MIN_BOARD_SIZE <= N <=
+    // MAX_BOARD_SIZE (the grid's top-left corner; squares keep their numbers),
+    // false and nothing changed for any other N. Clears the game.
     static constexpr int MIN_BOARD_SIZE = 10;
+    static constexpr int MAX_BOARD_SIZE = PRO_GRID;
     bool setBoardSize(int size);
     int boardSize() const { return boardSize_; }
     bool onBoard(int x, int y) const;
@@ -207,8 +209,8 @@ private:
     std::vector<Stone> game;                  // room for every square, reserved once
     static constexpr std::int8_t OFF_BOARD = 2;
     int centre() const;
-    std::array<std::int8_t, SQUARE_NB> owner; // -1 on an empty square, OFF_BOARD past the board
-    int boardSize_ = BOARD_SIZE;
+    std::array<std::int8_t, PRO_SQUARE_NB> owner; // -1 on an empty square, OFF_BOARD past the board
+    int boardSize_ = PRO_DEFAULT_SIZE;
     Rule rule_ = Rule::FREESTYLE;
     bool brainToMove_ = true;                 // whose turn it is, for the rule's colours
     std::int32_t timeLeft_ = DEFAULT_TIME_LEFT;

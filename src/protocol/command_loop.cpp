@@ -47,8 +47,8 @@ void writeFatal(std::ostream& out) {
 
 // The reply to a move request: "column,row", or an error line when the board
 // has no empty square left to answer with.
-void writeMove(std::ostream& out, int square) {
-    writeLine(out, moveLine(square));
+void writeMove(std::ostream& out, const Brain& brain, int square) {
+    writeLine(out, moveLine(square, brain.gridWidth()));
 }
 
 // The progress lines of a brain that searches by iterations, written as each
@@ -56,11 +56,12 @@ void writeMove(std::ostream& out, int square) {
 // being searched; the move line follows the last of them.
 class ProgressLines final : public ProProgress {
 public:
-    explicit ProgressLines(std::ostream& out) : out(out) {}
-    void iterationDone(const ProIteration& iteration) override { writeLine(out, progressLine(iteration)); }
+    ProgressLines(std::ostream& out, int grid) : out(out), grid(grid) {}
+    void iterationDone(const ProIteration& iteration) override { writeLine(out, progressLine(iteration, grid)); }
 
 private:
     std::ostream& out;
+    int grid;
 };
 
 // Hands the loop's progress lines to the brain for as long as the loop runs.
@@ -79,10 +80,10 @@ private:
 // square (checked in reading order, so a bad column stops before the row).
 bool readOpponentMove(InputScanner& scanner, const Brain& brain, int& x, int& y) {
     std::int32_t column, row;
-    if (!readColumnRow(scanner, column, row))
+    if (!readColumnRow(scanner, column, row, brain.gridWidth()))
         return false;
     // A stone on an occupied square would corrupt the game board.
-    if (!brain.squareIsEmpty(squareOf(column, row)))
+    if (!brain.squareIsEmpty(row * brain.gridWidth() + column))
         return false;
     x = column;
     y = row;
@@ -134,10 +135,10 @@ const char* aboutLine(BrainIdentity identity) {
     return "name=\"Kelmo\", version=\"1.0\", author=\"Kelmo developers\"";
 }
 
-std::string moveLine(int square) {
+std::string moveLine(int square, int grid) {
     if (square < 0)
         return NO_MOVE_LINE;
-    return std::to_string(columnOf(square)) + "," + std::to_string(rowOf(square));
+    return std::to_string(square % grid) + "," + std::to_string(square / grid);
 }
 
 void appendScore(std::string& line, int mateIn, int score) {
@@ -153,7 +154,7 @@ void appendScore(std::string& line, int mateIn, int score) {
     }
 }
 
-std::string progressLine(const ProIteration& iteration) {
+std::string progressLine(const ProIteration& iteration, int grid) {
     // Built by appending: a chain of string sums here trips a false overlap
     // warning in some compilers.
     std::string line = "MESSAGE depth ";
@@ -170,18 +171,18 @@ std::string progressLine(const ProIteration& iteration) {
     const int length = iteration.pvLength < 0 ? 0 : iteration.pvLength > MAX_PV ? MAX_PV : iteration.pvLength;
     for (int i = 0; i < length; ++i) {
         const int square = iteration.pv[i];
-        if (square < 0 || square >= SQUARE_NB)
+        if (square < 0 || square >= grid * grid)
             break;
         line += ' ';
-        line += std::to_string(columnOf(square));
+        line += std::to_string(square % grid);
         line += ',';
-        line += std::to_string(rowOf(square));
+        line += std::to_string(square / grid);
     }
     return line;
 }
 
 int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
-    ProgressLines progress(out);
+    ProgressLines progress(out, brain.gridWidth());
     ProgressHookup hookup(brain, progress);
     InputScanner scanner(in);
     while (!scanner.atEnd()) {
@@ -196,7 +197,7 @@ int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
                 fatal = true;
                 break;
             }
-            writeMove(out, brain.turn(x, y));
+            writeMove(out, brain, brain.turn(x, y));
             break;
         }
         case CMD_INFO:
@@ -221,7 +222,7 @@ int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
         }
         case CMD_BEGIN:
         case CMD_BEGIN_LC:
-            writeMove(out, brain.begin());
+            writeMove(out, brain, brain.begin());
             break;
         case CMD_END:
         case CMD_END_LC:
@@ -230,14 +231,14 @@ int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {
         case CMD_BOARD:
         case CMD_BOARD_LC: {
             // A rejected body leaves the game as it was: the process ends here.
-            BoardBody body = readBoardBody(scanner);
+            BoardBody body = readBoardBody(scanner, brain.gridWidth());
             if (body.error != BodyError::NONE) {
                 writeLine(out, body.error == BodyError::BAD_LINE ? BAD_BODY_LINE
                                                                  : "'DONE' or digit expected!");
                 fatal = true;
                 break;
             }
-            writeMove(out, brain.setupBoard(body.stones));
+            writeMove(out, brain, brain.setupBoard(body.stones));
             break;
         }
         case CMD_ABOUT:

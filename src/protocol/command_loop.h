@@ -30,8 +30,9 @@ int runCommandLoop(std::istream& in, std::ostream& out, ProBrain& brain);
 
 // The progress line of one finished iteration: "MESSAGE depth D", then "eval E"
 // or "mate in N" (the brain forces five in N plies) or "mated in N" (the
-// opponent does), then "nodes N nps R pv x,y x,y ...".
-std::string progressLine(const ProIteration& iteration);
+// opponent does), then "nodes N nps R pv x,y x,y ...", its squares numbered on
+// a grid that wide.
+std::string progressLine(const ProIteration& iteration, int grid);
 // " mate in N", " mated in N" or " eval E", as progress and n-best lines word a score.
 void appendScore(std::string& line, int mateIn, int score);
 

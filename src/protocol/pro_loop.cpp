@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "alphabeta/pro_search.h"
-#include "board/types.h"
+#include "board/pro_grid.h"
 #include "brain/pro_brain.h"
 #include "learn/learn.h"
 #include "protocol/command_loop.h"
@@ -76,7 +76,7 @@ constexpr std::int32_t NBEST_MOST = 20;
 constexpr std::int32_t DETAIL_REALTIME = 1;
 constexpr std::int64_t REALTIME_AFTER_MS = 200;
 
-std::string square(int s) { return std::to_string(columnOf(s)) + "," + std::to_string(rowOf(s)); }
+std::string square(int s) { return std::to_string(proColumnOf(s)) + "," + std::to_string(proRowOf(s)); }
 
 // One move of an n-best list: "MESSAGE nbest R depth D", then "eval E" or
 // "mate in N" / "mated in N" as on a progress line, then "pv" and its line
@@ -89,7 +89,7 @@ std::string nbestLine(int rank, const RankedMove& move) {
     appendScore(line, move.mateIn, move.score);
     line += " pv";
     for (int i = 0; i < move.pvLength && i < MAX_PV; ++i) {
-        if (move.pv[i] < 0 || move.pv[i] >= SQUARE_NB)
+        if (move.pv[i] < 0 || move.pv[i] >= PRO_SQUARE_NB)
             break;
         line += ' ';
         line += square(move.pv[i]);
@@ -134,8 +134,8 @@ public:
     }
 
     void iterationDone(const ProIteration& iteration) override {
-        output.line(progressLine(iteration));
-        if (realtime && iteration.pvLength > 0 && iteration.pv[0] >= 0 && iteration.pv[0] < SQUARE_NB)
+        output.line(progressLine(iteration, PRO_GRID));
+        if (realtime && iteration.pvLength > 0 && iteration.pv[0] >= 0 && iteration.pv[0] < PRO_SQUARE_NB)
             output.line("MESSAGE REALTIME BEST " + square(iteration.pv[0]));
     }
 
@@ -303,7 +303,7 @@ bool ProLoop::start() {
         return false;
     if (height != size || !brain.setBoardSize(size)) {
         output.line("ERROR Unsupport size of board, supported sizes are " + std::to_string(ProBrain::MIN_BOARD_SIZE) +
-                    " to " + std::to_string(SUPPORTED_SIZE) + "!");
+                    " to " + std::to_string(ProBrain::MAX_BOARD_SIZE) + "!");
         return true;
     }
     brain.startGame();
@@ -313,12 +313,12 @@ bool ProLoop::start() {
 
 void ProLoop::takeBack() {
     std::int32_t column, row;
-    if (!readColumnRow(scanner, column, row)) {
+    if (!readColumnRow(scanner, column, row, PRO_GRID) || !brain.onBoard(column, row)) {
         scanner.skipLine();
         output.line("ERROR TAKEBACK needs a square x,y on the board");
         return;
     }
-    if (!brain.takeBack(squareOf(column, row))) {
+    if (!brain.takeBack(proSquareOf(column, row))) {
         output.line("ERROR No stone to take back at " + std::to_string(column) + "," + std::to_string(row));
         return;
     }
@@ -326,10 +326,10 @@ void ProLoop::takeBack() {
 }
 
 void ProLoop::swap2Board() {
-    MoveListBody body = readMoveList(scanner);
+    MoveListBody body = readMoveList(scanner, PRO_GRID);
     if (body.error == BodyError::NONE)
         for (int square : body.squares)
-            if (!brain.onBoard(columnOf(square), rowOf(square)))
+            if (!brain.onBoard(proColumnOf(square), proRowOf(square)))
                 body.error = BodyError::BAD_LINE;
     if (body.error == BodyError::BAD_LINE) {
         output.line(BAD_BODY_LINE);
@@ -365,10 +365,10 @@ bool ProLoop::command(int word) {
         finishSearch();
         std::int32_t column, row;
         // A stone on an occupied square would corrupt the game board.
-        if (!readColumnRow(scanner, column, row) || !brain.onBoard(column, row) ||
-            !brain.squareIsEmpty(squareOf(column, row)))
+        if (!readColumnRow(scanner, column, row, PRO_GRID) || !brain.onBoard(column, row) ||
+            !brain.squareIsEmpty(proSquareOf(column, row)))
             return false;
-        launch([this, column, row] { output.line(moveLine(brain.turn(column, row))); });
+        launch([this, column, row] { output.line(moveLine(brain.turn(column, row), PRO_GRID)); });
         return true;
     }
     case C_INFO:
@@ -378,7 +378,7 @@ bool ProLoop::command(int word) {
         return start();
     case C_BEGIN:
         finishSearch();
-        launch([this] { output.line(moveLine(brain.begin())); });
+        launch([this] { output.line(moveLine(brain.begin(), PRO_GRID)); });
         return true;
     case C_END:
         return false;
@@ -386,11 +386,11 @@ bool ProLoop::command(int word) {
     case C_YXBOARD: {
         finishSearch();
         // A rejected body leaves the game as it was: the process ends here.
-        BoardBody body = readBoardBody(scanner, true);
+        BoardBody body = readBoardBody(scanner, PRO_GRID, true);
         // A stone past a smaller board's edge is as bad a line as one past the grid's.
         if (body.error == BodyError::NONE)
             for (const Stone& stone : body.stones)
-                if (!brain.onBoard(columnOf(stone.square), rowOf(stone.square)))
+                if (!brain.onBoard(proColumnOf(stone.square), proRowOf(stone.square)))
                     body.error = BodyError::BAD_LINE;
         if (body.error != BodyError::NONE) {
             output.line(body.error == BodyError::BAD_LINE ? BAD_BODY_LINE : "ERROR 'DONE' or digit expected!");
@@ -400,7 +400,7 @@ bool ProLoop::command(int word) {
             brain.setPosition(body.stones);
             return true;
         }
-        launch([this, stones = std::move(body.stones)] { output.line(moveLine(brain.setupBoard(stones))); });
+        launch([this, stones = std::move(body.stones)] { output.line(moveLine(brain.setupBoard(stones), PRO_GRID)); });
         return true;
     }
     case C_ABOUT:
@@ -453,7 +453,7 @@ bool ProLoop::command(int word) {
         scanner.skipRestOfLine();
         std::string text = "FORBID ";
         for (int square : brain.forbiddenSquares()) {
-            const int x = columnOf(square), y = rowOf(square);
+            const int x = proColumnOf(square), y = proRowOf(square);
             text += static_cast<char>('0' + x / 10);
             text += static_cast<char>('0' + x % 10);
             text += static_cast<char>('0' + y / 10);
@@ -476,7 +476,7 @@ bool ProLoop::command(int word) {
             const int move = brain.nbest(n, ranked);
             for (std::size_t i = 0; i < ranked.size(); ++i)
                 output.line(nbestLine(static_cast<int>(i) + 1, ranked[i]));
-            output.line(moveLine(move));
+            output.line(moveLine(move, PRO_GRID));
         });
         return true;
     }

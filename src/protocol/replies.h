@@ -18,7 +18,8 @@ constexpr int SUPPORTED_SIZE = 20;
 
 std::string sizeErrorLine();
 const char* aboutLine(BrainIdentity identity);
-// "column,row", or the no-move error line for -1.
-std::string moveLine(int square);
+// "column,row" of a square numbered on a grid that wide, or the no-move error
+// line for -1.
+std::string moveLine(int square, int grid);
 
 } // namespace kelmo

@@ -17,8 +17,6 @@ constexpr int OWNER_EMPTY = 0;
 constexpr int OWNER_BRAIN = 1;
 constexpr int OWNER_OPPONENT = 2;
 
-bool onBoard(std::int32_t v) { return v >= 0 && v < BOARD_SIZE; }
-
 bool equalIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
@@ -185,28 +183,28 @@ bool InputScanner::readWord(std::string& word) {
     return !word.empty();
 }
 
-bool readColumnRow(InputScanner& in, std::int32_t& column, std::int32_t& row) {
+bool readColumnRow(InputScanner& in, std::int32_t& column, std::int32_t& row, int limit) {
     char separator;
-    return in.readInt(column) && onBoard(column) && in.readSeparator(separator) && separator == ',' &&
-           in.readInt(row) && onBoard(row);
+    return in.readInt(column) && column >= 0 && column < limit && in.readSeparator(separator) &&
+           separator == ',' && in.readInt(row) && row >= 0 && row < limit;
 }
 
-BoardBody readBoardBody(InputScanner& in, bool ignoreCase) {
+BoardBody readBoardBody(InputScanner& in, int grid, bool ignoreCase) {
     BoardBody body;
     // The owner each square was last given; a later line for a square replaces
     // the earlier one.
-    std::int32_t ownerOf[SQUARE_NB] = {};
+    std::vector<std::int32_t> ownerOf(static_cast<std::size_t>(grid) * static_cast<std::size_t>(grid), OWNER_EMPTY);
     while (in.nextIsDigit()) {
         std::int32_t x, y, owner;
         char separator;
         // Checked in reading order; the first failure leaves the rest of the line unread.
-        bool ok = readColumnRow(in, x, y) && in.readSeparator(separator) && separator == ',' &&
+        bool ok = readColumnRow(in, x, y, grid) && in.readSeparator(separator) && separator == ',' &&
                   in.readInt(owner) && owner >= OWNER_EMPTY && owner <= OWNER_OPPONENT;
         if (!ok) {
             body.error = BodyError::BAD_LINE;
             return body;
         }
-        ownerOf[squareOf(x, y)] = owner;
+        ownerOf[static_cast<std::size_t>(y * grid + x)] = owner;
         while (isBlank(in.peek()))
             in.get();
     }
@@ -224,15 +222,15 @@ BoardBody readBoardBody(InputScanner& in, bool ignoreCase) {
         body.error = BodyError::NO_DONE;
         return body;
     }
-    for (int square = 0; square < SQUARE_NB; ++square)
-        if (ownerOf[square] != OWNER_EMPTY)
-            body.stones.push_back({square, ownerOf[square] == OWNER_BRAIN ? 1 : 0});
+    for (int square = 0; square < grid * grid; ++square)
+        if (ownerOf[static_cast<std::size_t>(square)] != OWNER_EMPTY)
+            body.stones.push_back({square, ownerOf[static_cast<std::size_t>(square)] == OWNER_BRAIN ? 1 : 0});
     return body;
 }
 
-MoveListBody readMoveList(InputScanner& in) {
+MoveListBody readMoveList(InputScanner& in, int grid) {
     MoveListBody body;
-    bool taken[SQUARE_NB] = {};
+    std::vector<bool> taken(static_cast<std::size_t>(grid) * static_cast<std::size_t>(grid), false);
     std::string line;
     for (;;) {
         if (in.atEnd()) {
@@ -272,15 +270,16 @@ MoveListBody readMoveList(InputScanner& in) {
                 break;
             from = comma + 1;
         }
-        ok = ok && fields >= 2 && onBoard(values[0]) && onBoard(values[1]);
-        if (ok && taken[squareOf(values[0], values[1])])
+        ok = ok && fields >= 2 && values[0] < grid && values[1] < grid;
+        const int square = values[1] * grid + values[0];
+        if (ok && taken[static_cast<std::size_t>(square)])
             ok = false;
         if (!ok) {
             body.error = BodyError::BAD_LINE;
             continue;
         }
-        taken[squareOf(values[0], values[1])] = true;
-        body.squares.push_back(squareOf(values[0], values[1]));
+        taken[static_cast<std::size_t>(square)] = true;
+        body.squares.push_back(square);
     }
 }
 

@@ -66,10 +66,11 @@ private:
 // Blanks: space, tab, line feed, vertical tab, form feed, carriage return.
 bool isBlank(int c);
 
-// Reads "column , row", each checked to lie on the board right after it is
-// read, so a bad column stops the reading before the separator. False on the
-// first failed check.
-bool readColumnRow(InputScanner& in, std::int32_t& column, std::int32_t& row);
+// Reads "column , row", each checked to lie below limit (the width of the
+// grid the brain numbers its squares on) right after it is read, so a bad
+// column stops the reading before the separator. False on the first failed
+// check.
+bool readColumnRow(InputScanner& in, std::int32_t& column, std::int32_t& row, int limit);
 
 // Why a BOARD body was rejected; the command loop words the error line.
 enum class BodyError {
@@ -80,7 +81,7 @@ enum class BodyError {
 
 // The position a BOARD body describes: each square at most once (a later line
 // for a square replaces the earlier one, an owner 0 line empties it), in square
-// order.
+// order, squares numbered y * grid + x on the grid the body was read for.
 struct BoardBody {
     BodyError error = BodyError::NONE;
     std::vector<Stone> stones;
@@ -89,7 +90,8 @@ struct BoardBody {
 // Reads a BOARD body up to and including its DONE line. On a rejected line the
 // rest of that line stays unread. With ignoreCase the closing line may be
 // "done" in any case, as GUIs send it.
-BoardBody readBoardBody(InputScanner& in, bool ignoreCase = false);
+// Coordinates must lie below grid.
+BoardBody readBoardBody(InputScanner& in, int grid, bool ignoreCase = false);
 
 // The stones of a body that lists them in the order they were played ("x,y",
 // or "x,y,field" with the field ignored), up to and including a DONE line in
@@ -99,7 +101,7 @@ struct MoveListBody {
     BodyError error = BodyError::NONE;
     std::vector<int> squares;  // each square at most once (a repeat is a BAD_LINE)
 };
-MoveListBody readMoveList(InputScanner& in);
+MoveListBody readMoveList(InputScanner& in, int grid);
 
 // Reads lines up to and including one that says DONE in any case (blanks
 // around it allowed), or to the end of input.

@@ -42,14 +42,14 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         dn = proven ? PN_INF : 0;
         return 0;
     };
-    std::int16_t moves[SQUARE_NB];
+    std::int16_t moves[PRO_SQUARE_NB];
     int n = 0;
     if (attackerToMove) {
         if (board.count(a, SHAPE_FIVE) > 0)
             return decided(true);
         if (board.count(d, SHAPE_FIVE) >= 2 || ply >= PN_MAX_PLY)
             return decided(false);
-        int firstTested = SQUARE_NB;
+        int firstTested = PRO_SQUARE_NB;
         const int generated = attackMoves(ply, MAX_THREAT_LINE, moves, firstTested);
         if (generated < 0)
             return decided(false);  // out of budget: the caller sees aborted_

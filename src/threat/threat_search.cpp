@@ -17,7 +17,7 @@ constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 // anything but an empty square or a stone of its own stops at the wall as at
 // the edge; only a walk that counts whatever is not a stone needs the board's
 // own edge (board.onBoard).
-constexpr bool onGrid(int x, int y) { return x >= 0 && x < BOARD_SIZE && y >= 0 && y < BOARD_SIZE; }
+constexpr bool onGrid(int x, int y) { return x >= 0 && x < PRO_GRID && y >= 0 && y < PRO_GRID; }
 
 // The vct's budget: from PROOF_SEARCH_BUDGET nodes on, this fraction for the
 // deepening and this fraction kept for following a proof-number search's win
@@ -47,14 +47,14 @@ int appendSquares(const ShapeBoard& board, int player, Shape shape, std::int16_t
 // The square that completes the five of the four a stone of the attacker on t
 // makes along direction dir, -1 when none does.
 int fourCompletion(const ShapeBoard& board, int t, int a, int dir) {
-    const int tx = columnOf(t), ty = rowOf(t);
+    const int tx = proColumnOf(t), ty = proRowOf(t);
     for (int k = -4; k <= 4; ++k) {
         const int ex = tx + k * DX[dir], ey = ty + k * DY[dir];
-        if (k == 0 || !onGrid(ex, ey) || !board.isEmpty(squareOf(ex, ey)))
+        if (k == 0 || !onGrid(ex, ey) || !board.isEmpty(proSquareOf(ex, ey)))
             continue;
         // The row through t with the attacker's stones on t and on e, as the rule counts it.
-        if (board.fiveWith(t, squareOf(ex, ey), a, dir))
-            return squareOf(ex, ey);
+        if (board.fiveWith(t, proSquareOf(ex, ey), a, dir))
+            return proSquareOf(ex, ey);
     }
     return -1;
 }
@@ -105,8 +105,8 @@ bool threatStands(const ShapeBoard& board, int attacker, Threats kinds) {
 
 int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threats kinds) {
     const int a = attacker, d = 1 - a;
-    std::int16_t targets[SQUARE_NB];
-    std::int16_t blocksOfFour[SQUARE_NB];
+    std::int16_t targets[PRO_SQUARE_NB];
+    std::int16_t blocksOfFour[PRO_SQUARE_NB];
     int targetCount = 0;
     for (Shape shape : {SHAPE_OPEN_FOUR, SHAPE_FOUR_FOUR})
         for (std::int16_t t : board.squares(a, shape)) {
@@ -132,7 +132,7 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
         return 0;
     // Every square that gives the defender a square making a four takes away
     // all of the three-three squares at once.
-    std::int16_t fourMakers[SQUARE_NB];
+    std::int16_t fourMakers[PRO_SQUARE_NB];
     int fourMakerCount = 0;
     if (targetCount > firstThreeThree)
         for (Shape shape : {SHAPE_CLOSED_THREE, SHAPE_TWO_TWO, SHAPE_THREE, SHAPE_THREE_THREE})
@@ -141,10 +141,10 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
                     fourMakers[fourMakerCount++] = s;
     // hits[s]: the targets whose reach holds s; mark[s]: the last target that
     // counted it, so a square counts once per target.
-    std::uint16_t hits[SQUARE_NB] = {};
-    std::int16_t mark[SQUARE_NB];
-    std::fill(mark, mark + SQUARE_NB, -1);
-    std::int16_t firstReach[SQUARE_NB];
+    std::uint16_t hits[PRO_SQUARE_NB] = {};
+    std::int16_t mark[PRO_SQUARE_NB];
+    std::fill(mark, mark + PRO_SQUARE_NB, -1);
+    std::int16_t firstReach[PRO_SQUARE_NB];
     int firstCount = 0;
     for (int i = 0; i < targetCount; ++i) {
         auto reach = [&](int s) {
@@ -166,9 +166,9 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
             if (threeThree && board.lineClass(w, a, dir) != LINE_THREE)
                 continue;
             for (int k = -4; k <= 4; ++k) {
-                const int x = columnOf(w) + k * DX[dir], y = rowOf(w) + k * DY[dir];
-                if (k != 0 && onGrid(x, y) && board.isEmpty(squareOf(x, y)))
-                    reach(squareOf(x, y));
+                const int x = proColumnOf(w) + k * DX[dir], y = proRowOf(w) + k * DY[dir];
+                if (k != 0 && onGrid(x, y) && board.isEmpty(proSquareOf(x, y)))
+                    reach(proSquareOf(x, y));
             }
         }
         // A four-three square also falls to a stone that makes the block of its
@@ -184,12 +184,12 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
                 int emptySquares[5];
                 bool open = true;
                 for (int j = start; j < start + 5 && open; ++j) {
-                    const int x = columnOf(b) + j * DX[dir], y = rowOf(b) + j * DY[dir];
+                    const int x = proColumnOf(b) + j * DX[dir], y = proRowOf(b) + j * DY[dir];
                     if (!board.onBoard(x, y)) {
                         open = false;
                         break;
                     }
-                    const int s = squareOf(x, y);
+                    const int s = proSquareOf(x, y);
                     if (s == w || board.owner(s) == a)
                         open = false;
                     else if (board.owner(s) == d)
@@ -218,7 +218,7 @@ namespace {
 // comes next.
 void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to) {
     const int me = board.sideToMove();
-    int values[SQUARE_NB];
+    int values[PRO_SQUARE_NB];
     for (int i = from; i < to; ++i)
         values[i] = 2 * board.squareValue(moves[i], me) + board.squareValue(moves[i], 1 - me);
     for (int i = from + 1; i < to; ++i) {
@@ -241,15 +241,15 @@ void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to)
 // stone may make that a four) or an open two (the stone may make that a second
 // open three). Only squares not listed yet; with `allowed`, only those it marks.
 int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves, int n, const bool* allowed) {
-    bool listed[SQUARE_NB] = {};
+    bool listed[PRO_SQUARE_NB] = {};
     for (int i = 0; i < n; ++i)
         listed[moves[i]] = true;
     auto alongLine = [&](int t, int dir) {
         for (int k = -4; k <= 4; ++k) {
-            const int x = columnOf(t) + k * DX[dir], y = rowOf(t) + k * DY[dir];
+            const int x = proColumnOf(t) + k * DX[dir], y = proRowOf(t) + k * DY[dir];
             if (k == 0 || !onGrid(x, y))
                 continue;
-            const int s = squareOf(x, y);
+            const int s = proSquareOf(x, y);
             if (board.isEmpty(s) && !listed[s] && (!allowed || allowed[s])) {
                 listed[s] = true;
                 moves[n++] = static_cast<std::int16_t>(s);
@@ -396,7 +396,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
     const int a = attacker_, d = 1 - a;
     const int defenderFives = board.count(d, SHAPE_FIVE);
     int n = 0;
-    firstTested = SQUARE_NB;
+    firstTested = PRO_SQUARE_NB;
     if (defenderFives == 1) {
         // The block is forced whatever it makes; if it is no threat, the defender
         // moves again against the threats still standing.
@@ -413,7 +413,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
         // out: a missed win at worst.)
         bool threesUseful = threes > 0 && anyThree;
         bool onlyOnLine = false;
-        bool onLine[SQUARE_NB];
+        bool onLine[PRO_SQUARE_NB];
         if (threesUseful) {
             board.playNull();
             attacker_ = d;
@@ -427,11 +427,11 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
                 return -1;
             if (defenderWins) {
                 onlyOnLine = true;
-                std::fill(onLine, onLine + SQUARE_NB, false);
+                std::fill(onLine, onLine + PRO_SQUARE_NB, false);
                 for (int i = 0; i < pvLength_[ply + 1]; ++i)
                     onLine[pv_[ply + 1][i]] = true;
                 // Against an open three of the defender, its blocks as well.
-                std::int16_t blocks[SQUARE_NB];
+                std::int16_t blocks[PRO_SQUARE_NB];
                 const int blockCount = threatBlocks(board, d, blocks, Threats::OPEN_FOURS);
                 for (int i = 0; i < blockCount; ++i)
                     onLine[blocks[i]] = true;
@@ -504,8 +504,8 @@ bool ThreatSearch::attack(int ply, int threes) {
 
     const std::uint64_t truncationsBefore = truncations_;
     const std::uint64_t limitsBefore = limitHits_;
-    std::int16_t moves[SQUARE_NB];
-    int firstTested = SQUARE_NB;
+    std::int16_t moves[PRO_SQUARE_NB];
+    int firstTested = PRO_SQUARE_NB;
     const int n = attackMoves(ply, threes, moves, firstTested);
     if (n < 0)
         return false;
@@ -542,10 +542,10 @@ bool ThreatSearch::attack(int ply, int threes) {
 int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
     ShapeBoard& board = *board_;
     const int a = attacker_, d = 1 - a;
-    std::int16_t kills[SQUARE_NB];
+    std::int16_t kills[PRO_SQUARE_NB];
     const int killCount = threatBlocks(board, a, kills, Threats::WITH_THREES);
     firstBlock = killCount > 0 ? kills[0] : -1;
-    bool listed[SQUARE_NB] = {};
+    bool listed[PRO_SQUARE_NB] = {};
     int n = 0;
     for (int i = 0; i < killCount; ++i) {
         const int c = kills[i];
@@ -605,10 +605,10 @@ bool ThreatSearch::defend(int ply, int threes) {
     // Each block is searched as soon as it is found to hold, so a refutation ends the node before the
     // other blocks are played at all (gathering them first, as the proof-number search must, costs
     // this search about half its speed).
-    std::int16_t kills[SQUARE_NB];
+    std::int16_t kills[PRO_SQUARE_NB];
     const int killCount = threatBlocks(board, a, kills, kinds);
     const int firstBlock = killCount > 0 ? kills[0] : -1;
-    bool tried[SQUARE_NB] = {};
+    bool tried[PRO_SQUARE_NB] = {};
     for (int i = 0; i < killCount; ++i) {
         const int c = kills[i];
         tried[c] = true;
@@ -626,7 +626,7 @@ bool ThreatSearch::defend(int ply, int threes) {
         }
     }
     // The defender's own fours, which the attacker must answer.
-    std::int16_t fours[SQUARE_NB];
+    std::int16_t fours[PRO_SQUARE_NB];
     int fourCount = 0;
     for (int sh = SHAPE_FOUR; sh <= SHAPE_OPEN_FOUR; ++sh)
         fourCount = appendSquares(board, d, static_cast<Shape>(sh), fours, fourCount);
@@ -641,7 +641,7 @@ bool ThreatSearch::defend(int ply, int threes) {
     // standing. When none needed searching, the line shows one such reply.
     if (pvLength_[ply] == 0 && wantLine_) {
         int reply = firstBlock;
-        for (int s = 0; reply < 0 && s < SQUARE_NB; ++s)
+        for (int s = 0; reply < 0 && s < PRO_SQUARE_NB; ++s)
             if (board.isEmpty(s))
                 reply = s;
         if (reply < 0 || !follow(reply))
@@ -659,10 +659,10 @@ int ThreatSearch::opponentThreat(ShapeBoard& board, bool withThrees, std::uint64
         threatLine_.length = 0;
         return 0;
     }
-    bool seen[SQUARE_NB] = {};
+    bool seen[PRO_SQUARE_NB] = {};
     int n = 0;
     auto add = [&](int s) {
-        if (n < maxDefences && s >= 0 && s < SQUARE_NB && !seen[s] && board.isEmpty(s)) {
+        if (n < maxDefences && s >= 0 && s < PRO_SQUARE_NB && !seen[s] && board.isEmpty(s)) {
             seen[s] = true;
             defences[n++] = s;
         }
@@ -677,7 +677,7 @@ int ThreatSearch::opponentThreat(ShapeBoard& board, bool withThrees, std::uint64
         board.play(threatLine_.moves[i]);
         ++played;
         if (board.count(opponent, SHAPE_FIVE) == 0) {
-            std::int16_t blocks[SQUARE_NB];
+            std::int16_t blocks[PRO_SQUARE_NB];
             const int blockCount =
                 threatBlocks(board, opponent, blocks, withThrees ? Threats::WITH_THREES : Threats::BY_FOURS);
             for (int k = 0; k < blockCount; ++k)

@@ -71,7 +71,7 @@ bool threatStands(const ShapeBoard& board, int attacker, Threats kinds);
 // its shape); a winning four-three square also to one that makes its four's
 // block a four of the defender's, and a three-three square only to one on its
 // threes or to one that gives the defender a square that makes a four. Returns
-// the count written to out (room for SQUARE_NB), the first threat's squares in
+// the count written to out (room for PRO_SQUARE_NB), the first threat's squares in
 // order, each once.
 int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threats kinds);
 

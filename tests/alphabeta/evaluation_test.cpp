@@ -12,22 +12,25 @@
 namespace kelmo {
 namespace {
 
+// The board these tests play on: a new board's 20 x 20.
+constexpr int SIZE = 20;
+
 // The eight symmetries of the square board.
 int transform(int square, int symmetry) {
-    int x = columnOf(square), y = rowOf(square);
+    int x = proColumnOf(square), y = proRowOf(square);
     if (symmetry & 1)
-        x = BOARD_SIZE - 1 - x;
+        x = SIZE - 1 - x;
     if (symmetry & 2)
-        y = BOARD_SIZE - 1 - y;
+        y = SIZE - 1 - y;
     if (symmetry & 4)
         std::swap(x, y);
-    return squareOf(x, y);
+    return proSquareOf(x, y);
 }
 
 std::vector<Stone> diagramStones(const char* diagram, int originX, int originY) {
     std::vector<Stone> stones;
     std::string error;
-    EXPECT_TRUE(test::parseDiagram(diagram, originX, originY, stones, error)) << error;
+    EXPECT_TRUE(test::parseProDiagram(diagram, originX, originY, stones, error)) << error;
     return stones;
 }
 
@@ -90,9 +93,9 @@ TEST(Evaluation, AThreatCountsMoreForTheSideThatMovesNext) {
 TEST(Evaluation, StaysWithinItsLimitFarBelowMateScores) {
     // Many open threes of one player: the sum is capped, so no evaluation is ever taken for a mate.
     std::vector<Stone> stones;
-    for (int row = 1; row < BOARD_SIZE; row += 2)
+    for (int row = 1; row < SIZE; row += 2)
         for (int x : {2, 3, 4, 12, 13, 14})
-            stones.push_back({squareOf(x, row), 1});
+            stones.push_back({proSquareOf(x, row), 1});
     ShapeBoard board;
     board.setUp(stones, 1);
     EXPECT_LE(evaluate(board), EVAL_LIMIT);

@@ -23,12 +23,12 @@ constexpr std::size_t TABLE_BYTES = std::size_t{8} << 20;
 std::vector<Stone> diagramStones(const char* diagram, int originX, int originY) {
     std::vector<Stone> stones;
     std::string error;
-    EXPECT_TRUE(test::parseDiagram(diagram, originX, originY, stones, error)) << error;
+    EXPECT_TRUE(test::parseProDiagram(diagram, originX, originY, stones, error)) << error;
     return stones;
 }
 
 std::string squareText(int square) {
-    return square < 0 ? "none" : std::to_string(columnOf(square)) + "," + std::to_string(rowOf(square));
+    return square < 0 ? "none" : std::to_string(proColumnOf(square)) + "," + std::to_string(proRowOf(square));
 }
 
 ProLimits depthLimit(int depth) {
@@ -40,13 +40,13 @@ ProLimits depthLimit(int depth) {
 // True when the line replays on a plain grid: moves on empty squares, alternating from the side to move,
 // the last completing five and no earlier one.
 bool replays(const std::vector<Stone>& stones, int sideToMove, const ThreatLine& line) {
-    std::vector<int> cells(SQUARE_NB, -1);
+    std::vector<int> cells(PRO_SQUARE_NB, -1);
     for (const Stone& s : stones)
         cells[s.square] = s.player;
     int player = sideToMove;
     for (int i = 0; i < line.length; ++i) {
         const int s = line.moves[i];
-        if (s < 0 || s >= SQUARE_NB || cells[s] != -1)
+        if (s < 0 || s >= PRO_SQUARE_NB || cells[s] != -1)
             return false;
         cells[s] = player;
         if (referee::completesFive(cells, s) != (i == line.length - 1))
@@ -82,7 +82,7 @@ const ReplyCase REPLY_CASES[] = {
         . o o o o . . . .
         . . . . . . . . .
      )",
-     1, {squareOf(4, 7), squareOf(9, 7)}},
+     1, {proSquareOf(4, 7), proSquareOf(9, 7)}},
     {"the opponent's four is blocked",
      R"(
         . . . . . . . . .
@@ -91,7 +91,7 @@ const ReplyCase REPLY_CASES[] = {
         . x x . x . . . .
         . . . . . . . . .
      )",
-     1, {squareOf(9, 7)}},
+     1, {proSquareOf(9, 7)}},
     {"a split four is blocked in its gap",
      R"(
         . . . . . . . . .
@@ -99,7 +99,7 @@ const ReplyCase REPLY_CASES[] = {
         . . x . . x . . .
         . x . . . . . . .
      )",
-     1, {squareOf(7, 7)}},
+     1, {proSquareOf(7, 7)}},
     {"an open three is stopped at one of its ends",
      R"(
         . . . . . . . . . .
@@ -109,7 +109,7 @@ const ReplyCase REPLY_CASES[] = {
         . . x . . . x . . .
         . . . . . . . . . .
      )",
-     1, {squareOf(6, 8), squareOf(10, 8)}},
+     1, {proSquareOf(6, 8), proSquareOf(10, 8)}},
     {"a four-three square of the opponent's is taken or its four blocked",
      R"(
         . . . . . . . . .
@@ -119,7 +119,7 @@ const ReplyCase REPLY_CASES[] = {
         . . . . o . . x .
         . . . . . . . . .
      )",
-     1, {squareOf(8, 7), squareOf(9, 7), squareOf(8, 8), squareOf(8, 11)}},
+     1, {proSquareOf(8, 7), proSquareOf(9, 7), proSquareOf(8, 8), proSquareOf(8, 11)}},
 };
 
 TEST(ProSearchReplies, PlaysTheOnlyRightMoves) {
@@ -143,7 +143,7 @@ TEST(ProSearchReplies, AFiveIsPlayedAsAProvenWinOfOnePly) {
     )", 5, 5);
     ProSearch search(TABLE_BYTES);
     const ProResult r = search.search(stones, 1, depthLimit(4), nullptr);
-    EXPECT_TRUE(r.square == squareOf(5, 6) || r.square == squareOf(10, 6)) << squareText(r.square);
+    EXPECT_TRUE(r.square == proSquareOf(5, 6) || r.square == proSquareOf(10, 6)) << squareText(r.square);
     EXPECT_TRUE(r.provenWin);
     EXPECT_EQ(r.winLine.length, 1);
     EXPECT_EQ(r.last.mateIn, 1);
@@ -152,8 +152,8 @@ TEST(ProSearchReplies, AFiveIsPlayedAsAProvenWinOfOnePly) {
 
 TEST(ProSearchReplies, AnEmptyBoardGetsTheCentre) {
     ProSearch search(TABLE_BYTES);
-    EXPECT_EQ(search.search({}, 0, depthLimit(3), nullptr).square, CENTRE);
-    EXPECT_EQ(search.search({}, 1, depthLimit(3), nullptr).square, CENTRE);
+    EXPECT_EQ(search.search({}, 0, depthLimit(3), nullptr).square, proSquareOf(10, 10));
+    EXPECT_EQ(search.search({}, 1, depthLimit(3), nullptr).square, proSquareOf(10, 10));
 }
 
 // On a smaller board every move, proven lines included, stays on it: node-capped self-play to the end.
@@ -169,20 +169,20 @@ TEST(ProSearchBoardSize, SelfPlayOnSmallerBoardsStaysOnTheBoard) {
         search.setParams(params);
         search.setBoardSize(size);
         std::vector<Stone> stones;
-        std::vector<int> cells(SQUARE_NB, -1);
+        std::vector<int> cells(PRO_SQUARE_NB, -1);
         int side = 0;
         bool five = false;
         while (!five && static_cast<int>(stones.size()) < std::min(size * size, 60)) {
             const ProResult r = search.search(stones, side, ProLimits{0, 0, 2000, 0}, nullptr);
             ASSERT_GE(r.square, 0) << "size " << size;
-            ASSERT_LT(columnOf(r.square), size) << "size " << size << " move " << stones.size();
-            ASSERT_LT(rowOf(r.square), size) << "size " << size << " move " << stones.size();
+            ASSERT_LT(proColumnOf(r.square), size) << "size " << size << " move " << stones.size();
+            ASSERT_LT(proRowOf(r.square), size) << "size " << size << " move " << stones.size();
             ASSERT_EQ(cells[r.square], -1) << "size " << size << " move " << stones.size();
             if (stones.empty()) {
-                EXPECT_EQ(r.square, squareOf(size / 2, size / 2));
+                EXPECT_EQ(r.square, proSquareOf(size / 2, size / 2));
             }
             for (int i = 0; i < r.winLine.length; ++i) {
-                EXPECT_TRUE(columnOf(r.winLine.moves[i]) < size && rowOf(r.winLine.moves[i]) < size);
+                EXPECT_TRUE(proColumnOf(r.winLine.moves[i]) < size && proRowOf(r.winLine.moves[i]) < size);
             }
             stones.push_back({r.square, side});
             cells[r.square] = side;
@@ -216,7 +216,7 @@ TEST(ProSearchSafety, NeverPlaysAMoveAfterWhichTheOpponentWinsByFours) {
         board.playNull();
         ThreatSearch threats(std::size_t{1} << 20);
         ASSERT_TRUE(threats.vcf(board, 100000, nullptr));
-        ASSERT_TRUE(opponentWinsAfter(stones, 1, squareOf(13, 8), false));
+        ASSERT_TRUE(opponentWinsAfter(stones, 1, proSquareOf(13, 8), false));
     }
     for (int depth : {1, 2, 5}) {
         ProSearch search(TABLE_BYTES);
@@ -240,7 +240,7 @@ std::vector<Stone> gameStones(const char* moves, int& sideToMove) {
     int x, y, used;
     int count = 0;
     for (const char* p = moves; std::sscanf(p, " %d,%d%n", &x, &y, &used) == 2; p += used)
-        stones.push_back({squareOf(x, y), count++ % 2});
+        stones.push_back({proSquareOf(x, y), count++ % 2});
     sideToMove = count % 2;
     return stones;
 }
@@ -275,7 +275,7 @@ const char* const ONE_QUIET_DEFENCE = "9,7 11,12 12,11 8,7 7,12 9,6 7,8 7,4 8,8 
 TEST(ProSearchSafety, WhenEveryListedMoveLosesTheOtherSquaresAreTried) {
     int side = 0;
     const std::vector<Stone> stones = gameStones(ONE_QUIET_DEFENCE, side);
-    ASSERT_FALSE(opponentWinsAfter(stones, side, squareOf(8, 5), true)) << "the fixture's defence is gone";
+    ASSERT_FALSE(opponentWinsAfter(stones, side, proSquareOf(8, 5), true)) << "the fixture's defence is gone";
     for (int depth : {1, 4}) {
         ProSearch search(TABLE_BYTES);
         const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
@@ -348,8 +348,8 @@ TEST(ProSearchWins, AWinBehindAQuietMoveIsProvenInTwoStepsAndItsLineReplays) {
     board.setUp(stones, side);
     board.play(r.square);
     ThreatSearch threats(TABLE_BYTES);
-    int answers[SQUARE_NB];
-    const int count = threats.opponentThreat(board, true, 200000, answers, SQUARE_NB);
+    int answers[PRO_SQUARE_NB];
+    const int count = threats.opponentThreat(board, true, 200000, answers, PRO_SQUARE_NB);
     ASSERT_GT(count, 0);
     std::set<int> tried(answers, answers + count);
     for (Shape shape : {SHAPE_THREE, SHAPE_THREE_THREE})

@@ -29,7 +29,7 @@ TEST(GameRecords, LinesThatAreNotGamesAreRefused) {
         "",
         "game 1 opening 1 first A: A wins |",          // no stones
         "game 1 opening 1 first A: A wins | 3,3 3,3",  // a square twice
-        "game 1 opening 1 first A: A wins | 3,3 20,1", // off the board
+        "game 1 opening 1 first A: A wins | 3,3 22,1", // off the grid
         "game 1 opening 1 first A: A wins | 3,3 4",    // not a square
         "game 1 opening 1 first A: A wins 3,3 4,4",    // no bar before the stones
         "A scored 50.0 of 100 | 3,3",                  // not a game line

@@ -33,7 +33,7 @@ TEST(LabelledRows, StonesAndLabelsAreReadAndMalformedRowsRefused) {
     const char* const refused[] = {
         "",                          // blank
         "# win 1,1",                 // comment
-        "win 1,1 20,3",              // off the board
+        "win 1,1 22,3",              // off the grid
         "win 1,1 3;4",               // not a square
         "quiet 1,1 | best -1,2",     // a label off the board
         "defend 1,1 | lose 2,2x",    // trailing text after a label's square
@@ -63,9 +63,9 @@ TEST(LabelledRows, AFileIsReadPastBlanksCommentsAndWindowsLineEndsAndABadRowIsNa
     EXPECT_EQ(rows[1].kind, labelled::QUIET);
     EXPECT_EQ(rows[1].best, at(4, 4));
 
-    test::writeFile(path, "quiet 3,3 | best 4,4\n\nwin 3,3 21,1 | best 4,4\nquiet 5,5\n");
+    test::writeFile(path, "quiet 3,3 | best 4,4\n\nwin 3,3 22,1 | best 4,4\nquiet 5,5\n");
     EXPECT_FALSE(labelled::readFile(path, rows, error));
-    EXPECT_EQ(error, path + ":3: not a labelled row: win 3,3 21,1 | best 4,4");
+    EXPECT_EQ(error, path + ":3: not a labelled row: win 3,3 22,1 | best 4,4");
 
     EXPECT_FALSE(labelled::readFile(dir.file("missing.txt"), rows, error));
     EXPECT_EQ(error, "cannot read " + dir.file("missing.txt"));

@@ -24,7 +24,7 @@ TEST(Notation, EverySquareReadsBackAsItselfColumnFirst) {
 }
 
 TEST(Notation, TextThatIsNotExactlyASquareIsRefused) {
-    const char* const refused[] = {"", "3", "3,", "20,0", "0,20", "-1,4", "4,-1", "3,4,1", "3,4 ", "3;4", "x,y"};
+    const char* const refused[] = {"", "3", "3,", "22,0", "0,22", "-1,4", "4,-1", "3,4,1", "3,4 ", "3;4", "x,y"};
     int square = -1;
     for (const char* text : refused)
         EXPECT_FALSE(referee::parseMoveSquare(text, square)) << '"' << text << '"';
@@ -32,11 +32,12 @@ TEST(Notation, TextThatIsNotExactlyASquareIsRefused) {
 
 TEST(Notation, AMoveListReadsInOrderAndNamesEachSquareOnce) {
     std::vector<int> moves = {7};
-    ASSERT_TRUE(referee::parseMoveList("  10,10\t11,9 0,19 ", moves));
-    EXPECT_EQ(moves, (std::vector<int>{10 * referee::GRID + 10, 9 * referee::GRID + 11, 19 * referee::GRID}));
+    ASSERT_TRUE(referee::parseMoveList("  10,10\t11,9 0,19 21,20 ", moves));
+    EXPECT_EQ(moves, (std::vector<int>{10 * referee::GRID + 10, 9 * referee::GRID + 11, 19 * referee::GRID,
+                                       20 * referee::GRID + 21}));
     ASSERT_TRUE(referee::parseMoveList("", moves));
     EXPECT_TRUE(moves.empty());
-    const char* const refused[] = {"10,10 11,9 10,10", "10,10 11,9,", "10,10 | best 3,3", "10,10 20,1"};
+    const char* const refused[] = {"10,10 11,9 10,10", "10,10 11,9,", "10,10 | best 3,3", "10,10 22,1"};
     for (const char* text : refused)
         EXPECT_FALSE(referee::parseMoveList(text, moves)) << '"' << text << '"';
 }

@@ -56,11 +56,13 @@ TEST(RefereeRules, MovesAreReadAgainstTheBoardSizeAndBoardsOutsideTenToTwentyTwo
             EXPECT_EQ(square, c.square) << '"' << c.text << "\" on " << c.size;
         }
     }
-    // The 20 x 20 reading today's callers use is the same as asking for size 20.
+    // The reading on the tools' whole grid is the same as asking for its size.
     int square = -1;
     ASSERT_TRUE(referee::parseMoveSquare("19,2", square));
-    EXPECT_EQ(square, 2 * 20 + 19);
-    EXPECT_FALSE(referee::parseMoveSquare("20,2", square));
+    EXPECT_EQ(square, 2 * referee::GRID + 19);
+    ASSERT_TRUE(referee::parseMoveSquare("21,2", square));
+    EXPECT_EQ(square, 2 * referee::GRID + 21);
+    EXPECT_FALSE(referee::parseMoveSquare("22,2", square));
 
     for (int size : {9, 23, 0, -15})
         EXPECT_THROW(referee::Board{size}, std::invalid_argument) << size;

@@ -38,7 +38,7 @@ referee::Rule refereeRule(Rule rule) {
 
 // Black is player 0 on the engine's board, white player 1.
 int engineSquare(const referee::Board& b, int square) {
-    return squareOf(square % b.size(), square / b.size());
+    return proSquareOf(square % b.size(), square / b.size());
 }
 
 RuleBoard engineBoard(const referee::Board& b, Rule rule) {
@@ -81,7 +81,7 @@ TEST(Rules, RenjuCasesAnswerAsTheReferee) {
 TEST(Rules, RandomGamesOfEveryRuleAndSizeAgreeWithTheReferee) {
     std::mt19937 random(20261213);
     for (const auto& r : RULES) {
-        for (int size = 10; size <= BOARD_SIZE; size += 5) {
+        for (int size : {10, 15, 20, 21, 22}) {
             SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
             for (int game = 0; game < 6; ++game) {
                 referee::Board ref(size);
@@ -100,7 +100,7 @@ TEST(Rules, RandomGamesOfEveryRuleAndSizeAgreeWithTheReferee) {
                             continue;
                         const Colour mover = played.size() % 2 == 0 ? Colour::Black : Colour::White;
                         ref.set(x, y, mover);
-                        board.place(squareOf(x, y), mover == Colour::Black ? 0 : 1);
+                        board.place(proSquareOf(x, y), mover == Colour::Black ? 0 : 1);
                         played.push_back(ref.square(x, y));
                     }
                     for (int s = 0; s < ref.squares(); ++s) {

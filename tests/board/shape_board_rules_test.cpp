@@ -36,7 +36,7 @@ TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomGames) {
     std::mt19937 random(7);
     auto board = std::make_unique<ShapeBoard>();
     for (const auto& r : RULES) {
-        for (int size : {10, 15, 20}) {
+        for (int size : {10, 15, 20, 21, 22}) {
             SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
             board->resize(size);
             board->setRule(r.engine, 0);
@@ -48,24 +48,24 @@ TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomGames) {
                     if (board->historyLength() > 0 && random() % 5 == 0) {
                         const int last = board->lastMove();
                         board->undo();
-                        ref.set(columnOf(last), rowOf(last), Colour::None);
+                        ref.set(proColumnOf(last), proRowOf(last), Colour::None);
                     } else {
                         const int x = size / 2 - spread + static_cast<int>(random() % (2 * spread + 1));
                         const int y = size / 2 - spread + static_cast<int>(random() % (2 * spread + 1));
-                        if (!board->isEmpty(squareOf(x, y)))
+                        if (!board->isEmpty(proSquareOf(x, y)))
                             continue;
                         ref.set(x, y, colourOf(board->sideToMove()));
-                        board->play(squareOf(x, y));
+                        board->play(proSquareOf(x, y));
                     }
                     ASSERT_EQ(board->checkConsistency(), nullptr);
                     for (int y = 0; y < size; ++y)
                         for (int x = 0; x < size; ++x) {
-                            if (!board->isEmpty(squareOf(x, y)))
+                            if (!board->isEmpty(proSquareOf(x, y)))
                                 continue;
                             for (int p = 0; p < PLAYER_NB; ++p) {
                                 referee::Board after = ref;
                                 after.set(x, y, colourOf(p));
-                                ASSERT_EQ(board->shape(squareOf(x, y), p) == SHAPE_FIVE,
+                                ASSERT_EQ(board->shape(proSquareOf(x, y), p) == SHAPE_FIVE,
                                           referee::wins(after, r.referee, after.square(x, y)))
                                     << "player " << p << " at " << x << "," << y << "\n" << test::diagramText(ref);
                             }
@@ -92,20 +92,20 @@ TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomRows) {
             for (int x = 0; x < 15; ++x) {
                 const unsigned roll = random() % 8;  // mostly player 1's stones, some player 0's, some empty
                 if (roll >= 2 && roll < 6)
-                    stones.push_back({squareOf(x, 7), 1});
+                    stones.push_back({proSquareOf(x, 7), 1});
                 else if (roll == 6)
-                    stones.push_back({squareOf(x, 7), 0});
+                    stones.push_back({proSquareOf(x, 7), 0});
             }
             for (const Stone& st : stones)
-                ref.set(columnOf(st.square), 7, st.player == 1 ? Colour::Black : Colour::White);
+                ref.set(proColumnOf(st.square), 7, st.player == 1 ? Colour::Black : Colour::White);
             board->setUp(stones, 0);
             for (int x = 0; x < 15; ++x) {
-                if (!board->isEmpty(squareOf(x, 7)))
+                if (!board->isEmpty(proSquareOf(x, 7)))
                     continue;
                 for (int p = 0; p < PLAYER_NB; ++p) {
                     referee::Board after = ref;
                     after.set(x, 7, p == 1 ? Colour::Black : Colour::White);
-                    ASSERT_EQ(board->shape(squareOf(x, 7), p) == SHAPE_FIVE, referee::wins(after, r.referee, after.square(x, 7)))
+                    ASSERT_EQ(board->shape(proSquareOf(x, 7), p) == SHAPE_FIVE, referee::wins(after, r.referee, after.square(x, 7)))
                         << "player " << p << " at " << x << "\n" << test::diagramText(ref);
                 }
             }
@@ -145,9 +145,9 @@ TEST(ShapeBoardRules, TheRuleDecidesWhatALineCanBecome) {
         std::vector<Stone> stones;
         for (int s = 0; s < d.board.squares(); ++s)
             if (d.board.at(s) != Colour::None)
-                stones.push_back({squareOf(s % 15, s / 15), d.board.at(s) == Colour::Black ? 0 : 1});
+                stones.push_back({proSquareOf(s % 15, s / 15), d.board.at(s) == Colour::Black ? 0 : 1});
         board->setUp(stones, 0);
-        const int square = squareOf(d.marked % 15, d.marked / 15);
+        const int square = proSquareOf(d.marked % 15, d.marked / 15);
         EXPECT_EQ(board->lineClass(square, 0, 0), c.expected) << "got " << int(board->lineClass(square, 0, 0));
     }
 }
@@ -186,8 +186,8 @@ TEST(ShapeBoardRules, RenjuBlacksDoubleFoursAndThreesHaveNoShape) {
         std::vector<Stone> stones;
         for (int s = 0; s < d.board.squares(); ++s)
             if (d.board.at(s) != Colour::None)
-                stones.push_back({squareOf(s % 15, s / 15), d.board.at(s) == Colour::Black ? 0 : 1});
-        const int square = squareOf(d.marked % 15, d.marked / 15);
+                stones.push_back({proSquareOf(s % 15, s / 15), d.board.at(s) == Colour::Black ? 0 : 1});
+        const int square = proSquareOf(d.marked % 15, d.marked / 15);
         for (int black : {0, 1}) {
             // The same stones with black as either player: only black's shapes change.
             std::vector<Stone> coloured = stones;

@@ -19,7 +19,7 @@ namespace {
 ShapeBoard boardFrom(std::string_view diagram, int sideToMove, int originX, int originY) {
     std::vector<Stone> stones;
     std::string error;
-    EXPECT_TRUE(test::parseDiagram(diagram, originX, originY, stones, error)) << error;
+    EXPECT_TRUE(test::parseProDiagram(diagram, originX, originY, stones, error)) << error;
     ShapeBoard board;
     board.setUp(stones, sideToMove);
     return board;
@@ -139,7 +139,7 @@ TEST(ShapeBoardShapes, OfSmallPositions) {
     };
     for (const auto& c : cases) {
         const ShapeBoard board = boardFrom(c.diagram, 0, c.originX, c.originY);
-        EXPECT_EQ(board.shape(squareOf(c.x, c.y), c.player), c.expected) << c.name;
+        EXPECT_EQ(board.shape(proSquareOf(c.x, c.y), c.player), c.expected) << c.name;
         EXPECT_EQ(board.checkConsistency(), nullptr) << c.name;
     }
 }
@@ -153,14 +153,14 @@ TEST(ShapeBoardShapes, ListsHoldTheSquaresOfEachShape) {
     EXPECT_EQ(board.countAtLeast(0, SHAPE_FOUR), 0);
     std::vector<int> open(board.squares(1, SHAPE_OPEN_FOUR).begin(), board.squares(1, SHAPE_OPEN_FOUR).end());
     std::sort(open.begin(), open.end());
-    EXPECT_EQ(open, (std::vector<int>{squareOf(6, 10), squareOf(10, 10)}));
+    EXPECT_EQ(open, (std::vector<int>{proSquareOf(6, 10), proSquareOf(10, 10)}));
 }
 
 TEST(ShapeBoardKeys, FollowStonesAndSideNotOrder) {
     ShapeBoard a, b;
-    for (int s : {210, 211, 230, 190})
+    for (int s : {proSquareOf(10, 10), proSquareOf(11, 10), proSquareOf(10, 11), proSquareOf(10, 9)})
         a.play(s);
-    for (int s : {230, 190, 210, 211})
+    for (int s : {proSquareOf(10, 11), proSquareOf(10, 9), proSquareOf(10, 10), proSquareOf(11, 10)})
         b.play(s);
     EXPECT_EQ(a.key(), b.key());
     const std::uint64_t before = a.key();
@@ -175,7 +175,7 @@ TEST(ShapeBoardKeys, FollowStonesAndSideNotOrder) {
     EXPECT_EQ(a.stoneCount(), 0);
 
     // The same stones set up with player 1 to move key like the played board after a null move.
-    const Stone stones[] = {{210, 0}, {230, 0}, {211, 1}, {190, 1}};
+    const Stone stones[] = {{proSquareOf(10, 10), 0}, {proSquareOf(10, 11), 0}, {proSquareOf(11, 10), 1}, {proSquareOf(10, 9), 1}};
     ShapeBoard c;
     c.setUp(stones, 1);
     b.playNull();
@@ -183,10 +183,10 @@ TEST(ShapeBoardKeys, FollowStonesAndSideNotOrder) {
 }
 
 TEST(ShapeBoardSetUp, ASquareNamedTwiceKeepsTheLaterStone) {
-    const Stone stones[] = {{210, 0}, {211, 1}, {210, 1}};
+    const Stone stones[] = {{proSquareOf(10, 10), 0}, {proSquareOf(11, 10), 1}, {proSquareOf(10, 10), 1}};
     ShapeBoard board;
     board.setUp(stones, 0);
-    EXPECT_EQ(board.owner(210), 1);
+    EXPECT_EQ(board.owner(proSquareOf(10, 10)), 1);
     EXPECT_EQ(board.stoneCount(), 2);
     EXPECT_EQ(board.checkConsistency(), nullptr);
 }
@@ -194,10 +194,10 @@ TEST(ShapeBoardSetUp, ASquareNamedTwiceKeepsTheLaterStone) {
 TEST(ShapeBoardInPlay, SquaresWithinTwoAlongTheLines) {
     ShapeBoard board;
     EXPECT_EQ(board.inPlayCount(), 0);
-    board.play(CENTRE);
+    board.play(proSquareOf(10, 10));
     EXPECT_EQ(board.inPlayCount(), 16);
-    EXPECT_TRUE(board.isInPlay(CENTRE + 2 * 21));
-    EXPECT_FALSE(board.isInPlay(CENTRE + 1 + 2 * 20));  // a knight's move away
+    EXPECT_TRUE(board.isInPlay(proSquareOf(12, 12)));
+    EXPECT_FALSE(board.isInPlay(proSquareOf(11, 12)));  // a knight's move away
     board.undo();
     board.play(0);  // a corner: three directions, two cells each
     EXPECT_EQ(board.inPlayCount(), 6);
@@ -213,7 +213,7 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
         int size;
         unsigned seeds;
     };
-    for (const Run run : {Run{20, 12}, Run{15, 6}, Run{10, 4}, Run{19, 3}, Run{12, 3}})
+    for (const Run run : {Run{20, 12}, Run{15, 6}, Run{10, 4}, Run{19, 3}, Run{12, 3}, Run{22, 6}, Run{21, 4}})
     for (unsigned seed = 1; seed <= run.seeds; ++seed) {
         std::mt19937 rng(seed);
         ShapeBoard board;
@@ -236,7 +236,7 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
                     square = board.inPlay()[rng() % board.inPlayCount()];
                 else
                     do
-                        square = static_cast<int>(rng() % SQUARE_NB);
+                        square = static_cast<int>(rng() % PRO_SQUARE_NB);
                     while (!board.isEmpty(square));
                 board.play(square);
                 keys.push_back(board.key());
@@ -256,31 +256,31 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
 // against it make a four, where on the whole grid the same stones make an open
 // four; no square past it is ever in play or listed.
 TEST(ShapeBoardSize, TheWallOfASmallerBoardIsItsEdge) {
-    const std::vector<Stone> stones = {{squareOf(12, 7), 1}, {squareOf(13, 7), 1}, {squareOf(14, 7), 1},
-                                       {squareOf(3, 3), 0},  {squareOf(4, 4), 0}};
+    const std::vector<Stone> stones = {{proSquareOf(12, 7), 1}, {proSquareOf(13, 7), 1}, {proSquareOf(14, 7), 1},
+                                       {proSquareOf(3, 3), 0},  {proSquareOf(4, 4), 0}};
     struct Case {
         int size;
         Shape atEleven;  // player 1's shape on (11, 7)
         int centre;
     };
-    for (const Case c : {Case{20, SHAPE_OPEN_FOUR, squareOf(10, 10)}, Case{15, SHAPE_FOUR, squareOf(7, 7)}}) {
+    for (const Case c : {Case{20, SHAPE_OPEN_FOUR, proSquareOf(10, 10)}, Case{15, SHAPE_FOUR, proSquareOf(7, 7)}}) {
         ShapeBoard board;
         board.resize(c.size);
         board.setUp(stones, 0);
-        EXPECT_EQ(board.shape(squareOf(11, 7), 1), c.atEleven) << "size " << c.size;
+        EXPECT_EQ(board.shape(proSquareOf(11, 7), 1), c.atEleven) << "size " << c.size;
         EXPECT_EQ(board.centre(), c.centre);
         for (std::int16_t s : board.inPlay())
-            EXPECT_TRUE(board.onBoard(columnOf(s), rowOf(s))) << "size " << c.size << " square " << s;
+            EXPECT_TRUE(board.onBoard(proColumnOf(s), proRowOf(s))) << "size " << c.size << " square " << s;
         EXPECT_EQ(board.checkConsistency(), nullptr);
     }
     // A stone set up past the board is left out, and the wall is no empty square.
     ShapeBoard board;
     board.resize(15);
-    const std::vector<Stone> outside = {{squareOf(15, 2), 1}, {squareOf(2, 2), 0}};
+    const std::vector<Stone> outside = {{proSquareOf(15, 2), 1}, {proSquareOf(2, 2), 0}};
     board.setUp(outside, 1);
     EXPECT_EQ(board.stoneCount(), 1);
-    EXPECT_FALSE(board.isEmpty(squareOf(15, 2)));
-    EXPECT_EQ(board.owner(squareOf(19, 19)), ShapeBoard::WALL);
+    EXPECT_FALSE(board.isEmpty(proSquareOf(15, 2)));
+    EXPECT_EQ(board.owner(proSquareOf(19, 19)), ShapeBoard::WALL);
     EXPECT_EQ(board.checkConsistency(), nullptr);
 }
 

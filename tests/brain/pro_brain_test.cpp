@@ -44,17 +44,19 @@ void expectLimits(const ProBrain& brain, std::int32_t timeLeft, std::int32_t tim
 }
 
 // The stones as the brain lists them agree with squareIsEmpty, square by
-// square, and name no square twice.
+// square (past the board's edge no square is empty), and name no square twice.
 void expectGameConsistent(const ProBrain& brain) {
     std::set<int> seen;
     for (const Stone& stone : brain.stones()) {
         ASSERT_GE(stone.square, 0);
-        ASSERT_LT(stone.square, SQUARE_NB);
+        ASSERT_LT(stone.square, PRO_SQUARE_NB);
         EXPECT_TRUE(stone.player == 0 || stone.player == 1);
         EXPECT_TRUE(seen.insert(stone.square).second) << "square " << stone.square << " listed twice";
     }
-    for (int square = 0; square < SQUARE_NB; ++square)
-        EXPECT_EQ(brain.squareIsEmpty(square), seen.count(square) == 0) << square;
+    for (int square = 0; square < PRO_SQUARE_NB; ++square)
+        EXPECT_EQ(brain.squareIsEmpty(square),
+                  seen.count(square) == 0 && brain.onBoard(proColumnOf(square), proRowOf(square)))
+            << square;
 }
 
 int ownerOf(const ProBrain& brain, int square) {
@@ -64,13 +66,13 @@ int ownerOf(const ProBrain& brain, int square) {
     return -1;
 }
 
-// Every square but the two corners, in a pattern without three in a row.
+// Every square of the 20 x 20 board but the two corners, in a pattern without three in a row.
 std::vector<Stone> almostFullStones() {
     std::vector<Stone> stones;
-    for (int y = 0; y < BOARD_SIZE; ++y)
-        for (int x = 0; x < BOARD_SIZE; ++x)
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
             if (!((x == 0 && y == 0) || (x == 19 && y == 19)))
-                stones.push_back({squareOf(x, y), 1 - ((x + 2 * y) / 2) % 2});
+                stones.push_back({proSquareOf(x, y), 1 - ((x + 2 * y) / 2) % 2});
     return stones;
 }
 
@@ -95,9 +97,9 @@ TEST_F(ProBrainTest, LimitsStartAtTheDefaultsAndEachCommandKeepsOrResetsThem) {
     brain.setTimeLeft(4321);
     brain.setTimeoutTurn(77);
     brain.setMaxMemory(0);
-    ASSERT_EQ(brain.begin(), CENTRE);
+    ASSERT_EQ(brain.begin(), proSquareOf(10, 10));
     ASSERT_GE(brain.turn(9, 9), 0);
-    const std::vector<Stone> body = {{squareOf(3, 3), 0}};
+    const std::vector<Stone> body = {{proSquareOf(3, 3), 0}};
     ASSERT_GE(brain.setupBoard(body), 0);
     expectLimits(brain, 4321, 77, 0);
     brain.startGame();
@@ -218,7 +220,7 @@ TEST_F(ProBrainTest, TablesAreMadeBeforeTheFirstSearchWithinTheLimitAndRemadeOnl
     brain.setTimeLeft(1000000);
     EXPECT_EQ(brain.tableBytes(), 0u) << "tables before any search";
     brain.setMaxMemory(100000000);
-    ASSERT_EQ(brain.begin(), CENTRE);
+    ASSERT_EQ(brain.begin(), proSquareOf(10, 10));
     const std::size_t first = brain.tableBytes();
     EXPECT_GE(first, MIN_TABLE_BYTES);
     EXPECT_LE(first, proTableBytes(searchBudget(100000000, static_cast<std::int64_t>(first)), DEFAULT_TIMEOUT_TURN) + MIB)
@@ -259,38 +261,38 @@ TEST_F(ProBrainTest, BoardSetsUpTheStonesAndRepliesOnAnEmptySquare) {
     quick(brain);
     brain.setTimeLeft(777);
     ASSERT_GE(brain.turn(0, 0), 0);
-    const std::vector<Stone> body = {{squareOf(12, 10), 1}, {squareOf(9, 9), 0}, {squareOf(10, 10), 0},
-                                     {squareOf(11, 11), 0}};
+    const std::vector<Stone> body = {{proSquareOf(12, 10), 1}, {proSquareOf(9, 9), 0}, {proSquareOf(10, 10), 0},
+                                     {proSquareOf(11, 11), 0}};
     const int reply = brain.setupBoard(body);
     ASSERT_GE(reply, 0);
-    ASSERT_LT(reply, SQUARE_NB);
+    ASSERT_LT(reply, PRO_SQUARE_NB);
     // The earlier game is gone; the body's stones and the reply are all there is.
     EXPECT_EQ(brain.stones().size(), body.size() + 1);
     for (const Stone& stone : body)
         EXPECT_EQ(ownerOf(brain, stone.square), stone.player);
     EXPECT_EQ(ownerOf(brain, reply), 1);
-    EXPECT_TRUE(brain.squareIsEmpty(squareOf(0, 0)));
+    EXPECT_TRUE(brain.squareIsEmpty(proSquareOf(0, 0)));
     expectGameConsistent(brain);
     // The opponent's open three (the brain has nothing to answer it with) is
     // stopped only next to one of its ends: a brain that passed the stones'
     // owners the wrong way round would not see it.
-    EXPECT_TRUE(reply == squareOf(8, 8) || reply == squareOf(12, 12)) << reply;
+    EXPECT_TRUE(reply == proSquareOf(8, 8) || reply == proSquareOf(12, 12)) << reply;
     EXPECT_FALSE(errorLogExists());
 }
 
 TEST_F(ProBrainTest, TurnAndBeginPlayBothSidesStones) {
     ProBrain brain;
     quick(brain);
-    ASSERT_EQ(brain.begin(), CENTRE);
+    ASSERT_EQ(brain.begin(), proSquareOf(10, 10));
     const int reply = brain.turn(11, 10);
     ASSERT_GE(reply, 0);
-    EXPECT_EQ(ownerOf(brain, CENTRE), 1);
-    EXPECT_EQ(ownerOf(brain, squareOf(11, 10)), 0);
+    EXPECT_EQ(ownerOf(brain, proSquareOf(10, 10)), 1);
+    EXPECT_EQ(ownerOf(brain, proSquareOf(11, 10)), 0);
     EXPECT_EQ(ownerOf(brain, reply), 1);
     EXPECT_EQ(brain.stones().size(), 3u);
     expectGameConsistent(brain);
     // BEGIN starts a new game whatever stood before.
-    ASSERT_EQ(brain.begin(), CENTRE);
+    ASSERT_EQ(brain.begin(), proSquareOf(10, 10));
     EXPECT_EQ(brain.stones().size(), 1u);
     expectGameConsistent(brain);
 }
@@ -300,16 +302,16 @@ TEST_F(ProBrainTest, AFullBoardGetsNoMoveAndNothingIsPlayed) {
     quick(brain);
     std::vector<Stone> stones = almostFullStones();
     const int reply = brain.setupBoard(stones);
-    ASSERT_TRUE(reply == squareOf(0, 0) || reply == squareOf(19, 19)) << reply;
-    const int last = reply == squareOf(0, 0) ? squareOf(19, 19) : squareOf(0, 0);
-    EXPECT_EQ(brain.turn(columnOf(last), rowOf(last)), -1);
-    EXPECT_EQ(brain.stones().size(), static_cast<std::size_t>(SQUARE_NB));
+    ASSERT_TRUE(reply == proSquareOf(0, 0) || reply == proSquareOf(19, 19)) << reply;
+    const int last = reply == proSquareOf(0, 0) ? proSquareOf(19, 19) : proSquareOf(0, 0);
+    EXPECT_EQ(brain.turn(proColumnOf(last), proRowOf(last)), -1);
+    EXPECT_EQ(brain.stones().size(), std::size_t{20 * 20});
     expectGameConsistent(brain);
     // A BOARD body that fills the board is answered the same way.
-    stones.push_back({squareOf(0, 0), 0});
-    stones.push_back({squareOf(19, 19), 1});
+    stones.push_back({proSquareOf(0, 0), 0});
+    stones.push_back({proSquareOf(19, 19), 1});
     EXPECT_EQ(brain.setupBoard(stones), -1);
-    EXPECT_EQ(brain.stones().size(), static_cast<std::size_t>(SQUARE_NB));
+    EXPECT_EQ(brain.stones().size(), std::size_t{20 * 20});
     EXPECT_FALSE(errorLogExists());
 }
 
@@ -323,8 +325,8 @@ TEST_F(ProBrainTest, ASmallerBoardIsPlayedOnItsOwnSquaresAndOthersAreRefused) {
         int size;
         bool played;
     };
-    for (const Case c : {Case{9, false}, Case{10, true}, Case{15, true}, Case{20, true}, Case{21, false},
-                         Case{22, false}, Case{0, false}, Case{-15, false}}) {
+    for (const Case c : {Case{9, false}, Case{10, true}, Case{15, true}, Case{20, true}, Case{21, true},
+                         Case{22, true}, Case{23, false}, Case{0, false}, Case{-15, false}}) {
         ProBrain brain;
         quick(brain);
         ASSERT_TRUE(brain.setBoardSize(17));
@@ -335,10 +337,10 @@ TEST_F(ProBrainTest, ASmallerBoardIsPlayedOnItsOwnSquaresAndOthersAreRefused) {
     quick(brain);
     ASSERT_TRUE(brain.setBoardSize(15));
     brain.startGame();
-    EXPECT_EQ(brain.begin(), squareOf(7, 7));
-    EXPECT_FALSE(brain.squareIsEmpty(squareOf(15, 7)));
+    EXPECT_EQ(brain.begin(), proSquareOf(7, 7));
+    EXPECT_FALSE(brain.squareIsEmpty(proSquareOf(15, 7)));
     EXPECT_FALSE(brain.onBoard(7, 15));
-    EXPECT_FALSE(brain.takeBack(squareOf(19, 19)));
+    EXPECT_FALSE(brain.takeBack(proSquareOf(19, 19)));
     EXPECT_EQ(brain.stones().size(), 1u);
     // Every square of the 10 x 10 board but one taken: the reply is that
     // square (never one past the edge), and the board is then full.
@@ -347,8 +349,8 @@ TEST_F(ProBrainTest, ASmallerBoardIsPlayedOnItsOwnSquaresAndOthersAreRefused) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             if (x != 9 || y != 9)
-                stones.push_back({squareOf(x, y), ((x + 2 * y) / 2 + y / 2) % 2});
-    EXPECT_EQ(brain.setupBoard(stones), squareOf(9, 9));
+                stones.push_back({proSquareOf(x, y), ((x + 2 * y) / 2 + y / 2) % 2});
+    EXPECT_EQ(brain.setupBoard(stones), proSquareOf(9, 9));
     EXPECT_EQ(brain.stones().size(), 100u);
     EXPECT_FALSE(errorLogExists());
 }
@@ -367,7 +369,7 @@ TEST_F(ProBrainTest, EachFinishedIterationReachesTheProgressSink) {
     brain.nodeCap = 20000;
     Recorder recorder;
     brain.setProgress(&recorder);
-    ASSERT_EQ(brain.begin(), CENTRE);
+    ASSERT_EQ(brain.begin(), proSquareOf(10, 10));
     recorder.iterations.clear();
     ASSERT_GE(brain.turn(11, 11), 0);
     ASSERT_FALSE(recorder.iterations.empty());
@@ -377,7 +379,7 @@ TEST_F(ProBrainTest, EachFinishedIterationReachesTheProgressSink) {
         EXPECT_LE(it.nodes, brain.nodeCap);
         for (int i = 0; i < it.pvLength; ++i) {
             EXPECT_GE(it.pv[i], 0);
-            EXPECT_LT(it.pv[i], SQUARE_NB);
+            EXPECT_LT(it.pv[i], PRO_SQUARE_NB);
         }
     }
     // Unhooked, the brain reports nowhere.
@@ -397,11 +399,11 @@ TEST_F(ProBrainTest, AProvenWinIsReportedWithItsLine) {
         std::vector<Stone> stones;
     } cases[] = {
         // Four in a row, one end open: a five to make.
-        {"five", {{squareOf(5, 5), 1}, {squareOf(6, 5), 1}, {squareOf(7, 5), 1}, {squareOf(8, 5), 1},
-                  {squareOf(4, 5), 0}, {squareOf(15, 15), 0}, {squareOf(16, 16), 0}, {squareOf(14, 16), 0}}},
+        {"five", {{proSquareOf(5, 5), 1}, {proSquareOf(6, 5), 1}, {proSquareOf(7, 5), 1}, {proSquareOf(8, 5), 1},
+                  {proSquareOf(4, 5), 0}, {proSquareOf(15, 15), 0}, {proSquareOf(16, 16), 0}, {proSquareOf(14, 16), 0}}},
         // An open three with nothing of the opponent's near: an open four, then five.
-        {"open three", {{squareOf(5, 5), 1}, {squareOf(6, 5), 1}, {squareOf(7, 5), 1},
-                        {squareOf(15, 15), 0}, {squareOf(16, 16), 0}, {squareOf(14, 17), 0}}},
+        {"open three", {{proSquareOf(5, 5), 1}, {proSquareOf(6, 5), 1}, {proSquareOf(7, 5), 1},
+                        {proSquareOf(15, 15), 0}, {proSquareOf(16, 16), 0}, {proSquareOf(14, 17), 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,25 +425,27 @@ TEST_F(ProBrainTest, AProvenWinIsReportedWithItsLine) {
 // first two stones (the centre for the first player, openingSquare for the
 // second) come in BOARD bodies, so that each game starts differently.
 void playGame(ProBrain& first, ProBrain& second, int openingSquare) {
-    std::array<int, SQUARE_NB> cells{};
+    std::array<int, PRO_SQUARE_NB> cells{};
     ProBrain* players[2] = {&first, &second};
-    cells[CENTRE] = 1;
+    const int centre = proSquareOf(first.boardSize() / 2, first.boardSize() / 2);
+    cells[static_cast<std::size_t>(centre)] = 1;
     cells[static_cast<std::size_t>(openingSquare)] = 2;
-    int move = first.setupBoard(std::vector<Stone>{{CENTRE, 1}, {openingSquare, 0}});
+    int move = first.setupBoard(std::vector<Stone>{{centre, 1}, {openingSquare, 0}});
     int side = 0;
     for (int stones = 3;; ++stones) {
         ASSERT_GE(move, 0);
-        ASSERT_LT(move, SQUARE_NB);
+        ASSERT_LT(move, PRO_SQUARE_NB);
+        ASSERT_TRUE(first.onBoard(proColumnOf(move), proRowOf(move))) << "a reply past the board's edge";
         ASSERT_EQ(cells[static_cast<std::size_t>(move)], 0) << "reply on a stone at " << stones << " stones";
         cells[static_cast<std::size_t>(move)] = side + 1;
         expectGameConsistent(*players[side]);
-        if (referee::completesFive(cells, move) || stones == SQUARE_NB)
+        if (referee::completesFive(cells, move) || stones == first.boardSize() * first.boardSize())
             break;
         side = 1 - side;
         if (stones == 3)
-            move = second.setupBoard(std::vector<Stone>{{CENTRE, 0}, {openingSquare, 1}, {move, 0}});
+            move = second.setupBoard(std::vector<Stone>{{centre, 0}, {openingSquare, 1}, {move, 0}});
         else
-            move = players[side]->turn(columnOf(move), rowOf(move));
+            move = players[side]->turn(proColumnOf(move), proRowOf(move));
     }
 }
 
@@ -451,16 +455,22 @@ TEST_F(ProBrainTest, SelfPlayNeverAnswersOnAStone) {
         std::uint64_t nodeCap;
         std::int32_t timeoutTurn;
         int opening;
+        int size;
     } games[] = {
-        {"tiny node cap", 200, 0, squareOf(11, 11)},
-        {"small node cap", 3000, 0, squareOf(9, 10)},
-        {"short turns", 0, 40, squareOf(12, 10)},
-        {"turns shorter than the margin", 0, 5, squareOf(10, 12)},
+        {"tiny node cap", 200, 0, proSquareOf(11, 11), 20},
+        {"small node cap", 3000, 0, proSquareOf(9, 10), 20},
+        {"short turns", 0, 40, proSquareOf(12, 10), 20},
+        {"turns shorter than the margin", 0, 5, proSquareOf(10, 12), 20},
+        // The largest boards, the second stone on their far corner.
+        {"21 x 21, tiny node cap", 200, 0, proSquareOf(20, 20), 21},
+        {"22 x 22, small node cap", 3000, 0, proSquareOf(21, 21), 22},
+        {"22 x 22, tiny node cap", 200, 0, proSquareOf(21, 0), 22},
     };
     for (const auto& g : games) {
         SCOPED_TRACE(g.what);
         ProBrain first, second;
         for (ProBrain* brain : {&first, &second}) {
+            ASSERT_TRUE(brain->setBoardSize(g.size));
             brain->nodeCap = g.nodeCap;
             brain->tableBytesCap = TABLE_CAP;
             brain->setTimeoutTurn(g.timeoutTurn);
@@ -515,39 +525,39 @@ TEST_F(ProBrainTest, TheHashSizeIsTheMemoryLimitUntilMaxMemoryIsGiven) {
 TEST_F(ProBrainTest, TakeBackRemovesOnlyAStoneThatStands) {
     ProBrain brain;
     quick(brain);
-    const std::vector<Stone> body = {{squareOf(10, 10), 0}, {squareOf(11, 11), 1}, {squareOf(9, 11), 0}};
+    const std::vector<Stone> body = {{proSquareOf(10, 10), 0}, {proSquareOf(11, 11), 1}, {proSquareOf(9, 11), 0}};
     brain.setPosition(body);
     const struct {
         int square;
         bool taken;
         std::size_t stonesAfter;
     } steps[] = {
-        {squareOf(11, 11), true, 2},  // the brain's own
-        {squareOf(11, 11), false, 2}, // already gone
-        {squareOf(0, 0), false, 2},   // never there
+        {proSquareOf(11, 11), true, 2},  // the brain's own
+        {proSquareOf(11, 11), false, 2}, // already gone
+        {proSquareOf(0, 0), false, 2},   // never there
         {-1, false, 2},
-        {SQUARE_NB, false, 2},
-        {squareOf(10, 10), true, 1},  // not the newest: any stone that stands
+        {PRO_SQUARE_NB, false, 2},
+        {proSquareOf(10, 10), true, 1},  // not the newest: any stone that stands
     };
     for (const auto& step : steps) {
         EXPECT_EQ(brain.takeBack(step.square), step.taken) << step.square;
         EXPECT_EQ(brain.stones().size(), step.stonesAfter) << step.square;
         expectGameConsistent(brain);
     }
-    EXPECT_EQ(ownerOf(brain, squareOf(9, 11)), 0);
+    EXPECT_EQ(ownerOf(brain, proSquareOf(9, 11)), 0);
     // The square taken back is playable again.
     ASSERT_GE(brain.turn(10, 10), 0);
-    EXPECT_EQ(ownerOf(brain, squareOf(10, 10)), 0);
+    EXPECT_EQ(ownerOf(brain, proSquareOf(10, 10)), 0);
 }
 
 TEST_F(ProBrainTest, APositionIsSetWithoutASearch) {
     ProBrain brain;
     quick(brain);
-    const std::vector<Stone> body = {{squareOf(3, 3), 1}, {squareOf(4, 4), 0}, {squareOf(3, 3), 0}};
+    const std::vector<Stone> body = {{proSquareOf(3, 3), 1}, {proSquareOf(4, 4), 0}, {proSquareOf(3, 3), 0}};
     brain.setPosition(body);
     EXPECT_EQ(brain.tableBytes(), 0u) << "no search, so no tables yet";
     ASSERT_EQ(brain.stones().size(), 2u);
-    EXPECT_EQ(ownerOf(brain, squareOf(3, 3)), 1) << "the first stone for a square counts, as in setupBoard";
+    EXPECT_EQ(ownerOf(brain, proSquareOf(3, 3)), 1) << "the first stone for a square counts, as in setupBoard";
     expectGameConsistent(brain);
 }
 
@@ -561,11 +571,11 @@ TEST_F(ProBrainTest, AnNBestListRanksDistinctEmptySquaresAndPlaysTheFirst) {
         int first;  // -1: any
     } cases[] = {
         {"empty board", {}, 2, -1},
-        {"quiet", {{squareOf(10, 10), 0}, {squareOf(11, 11), 1}, {squareOf(9, 11), 0}}, 3, -1},
+        {"quiet", {{proSquareOf(10, 10), 0}, {proSquareOf(11, 11), 1}, {proSquareOf(9, 11), 0}}, 3, -1},
         {"five to make",
-         {{squareOf(5, 5), 1}, {squareOf(6, 5), 1}, {squareOf(7, 5), 1}, {squareOf(8, 5), 1}, {squareOf(5, 9), 0},
-          {squareOf(6, 9), 0}, {squareOf(12, 12), 0}, {squareOf(13, 12), 0}},
-         3, squareOf(9, 5)},
+         {{proSquareOf(5, 5), 1}, {proSquareOf(6, 5), 1}, {proSquareOf(7, 5), 1}, {proSquareOf(8, 5), 1}, {proSquareOf(5, 9), 0},
+          {proSquareOf(6, 9), 0}, {proSquareOf(12, 12), 0}, {proSquareOf(13, 12), 0}},
+         3, proSquareOf(9, 5)},
     };
     for (const auto& c : cases) {
         ProBrain brain;
@@ -605,10 +615,10 @@ TEST_F(ProBrainTest, ASwap2StepGetsAnAnswerOfItsKind) {
         int least, most;
     } cases[] = {
         {{}, false, 3, 3},
-        {{squareOf(10, 10), squareOf(11, 9), squareOf(12, 12)}, true, 1, 2},
-        {{squareOf(10, 10), squareOf(11, 10), squareOf(10, 11), squareOf(12, 10), squareOf(9, 12)}, true, 1, 1},
+        {{proSquareOf(10, 10), proSquareOf(11, 9), proSquareOf(12, 12)}, true, 1, 2},
+        {{proSquareOf(10, 10), proSquareOf(11, 10), proSquareOf(10, 11), proSquareOf(12, 10), proSquareOf(9, 12)}, true, 1, 1},
         // Black far ahead: four in a row against a lone white stone.
-        {{squareOf(5, 5), squareOf(15, 15), squareOf(6, 5), squareOf(15, 3), squareOf(7, 5)}, true, 1, 1},
+        {{proSquareOf(5, 5), proSquareOf(15, 15), proSquareOf(6, 5), proSquareOf(15, 3), proSquareOf(7, 5)}, true, 1, 1},
     };
     for (const auto& c : cases) {
         ProBrain brain;
@@ -623,7 +633,7 @@ TEST_F(ProBrainTest, ASwap2StepGetsAnAnswerOfItsKind) {
         std::set<int> taken(c.moves.begin(), c.moves.end());
         for (int i = 0; i < answer.count; ++i) {
             EXPECT_GE(answer.squares[i], 0);
-            EXPECT_LT(answer.squares[i], SQUARE_NB);
+            EXPECT_LT(answer.squares[i], PRO_SQUARE_NB);
             EXPECT_TRUE(taken.insert(answer.squares[i]).second) << "a placed stone on a stone";
         }
         EXPECT_EQ(brain.stones().size(), c.moves.size() + static_cast<std::size_t>(answer.count));
@@ -636,7 +646,7 @@ TEST_F(ProBrainTest, ASwap2StepGetsAnAnswerOfItsKind) {
 TEST_F(ProBrainTest, Swap2TakesTheSideThatIsWinning) {
     ProBrain brain;
     quick(brain);
-    const std::vector<int> moves = {squareOf(8, 10), squareOf(2, 2), squareOf(9, 10), squareOf(17, 2), squareOf(10, 10)};
+    const std::vector<int> moves = {proSquareOf(8, 10), proSquareOf(2, 2), proSquareOf(9, 10), proSquareOf(17, 2), proSquareOf(10, 10)};
     EXPECT_TRUE(brain.swap2(moves).swap);
 }
 

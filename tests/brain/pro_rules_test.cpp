@@ -26,7 +26,7 @@ protected:
 std::vector<Stone> stonesOf(const char* diagram) {
     std::vector<Stone> stones;
     std::string error;
-    EXPECT_TRUE(test::parseDiagram(diagram, 3, 3, stones, error)) << error;
+    EXPECT_TRUE(test::parseProDiagram(diagram, 3, 3, stones, error)) << error;
     return stones;
 }
 
@@ -119,9 +119,9 @@ TEST_F(ProRulesTest, TheRuleDecidesWhatTheFreestyleSearchWouldPlay) {
             brain.tableBytesCap = 1 << 20;
             brain.setRule(rule);
             const int reply = brain.setupBoard(stones);
-            const bool played = reply == squareOf(c.x, c.y);
+            const bool played = reply == proSquareOf(c.x, c.y);
             EXPECT_EQ(played, rule == Rule::FREESTYLE ? c.freestylePlays : c.played)
-                << ruleName(rule) << " answered " << columnOf(reply) << "," << rowOf(reply);
+                << ruleName(rule) << " answered " << proColumnOf(reply) << "," << proRowOf(reply);
         }
     }
     // The search itself keeps off the banned squares: the brain's last check
@@ -143,7 +143,7 @@ TEST_F(ProRulesTest, RenjuListsBlacksForbiddenSquaresWhoeverIsToMove) {
     ProBrain brain;
     brain.setRule(Rule::RENJU);
     brain.setPosition(stones);
-    EXPECT_EQ(brain.forbiddenSquares(), std::vector<int>{squareOf(7, 5)});
+    EXPECT_EQ(brain.forbiddenSquares(), std::vector<int>{proSquareOf(7, 5)});
     // The same stones with the brain's as 'o': the brain to move is black, and
     // has no forbidden square; one of its stones taken back, it is to move
     // again with a stone fewer, so the opponent is black and the square is its.
@@ -152,8 +152,8 @@ TEST_F(ProRulesTest, RenjuListsBlacksForbiddenSquaresWhoeverIsToMove) {
         s.player = 1 - s.player;
     brain.setPosition(swapped);
     EXPECT_TRUE(brain.forbiddenSquares().empty());
-    ASSERT_TRUE(brain.takeBack(squareOf(9, 7)));
-    EXPECT_EQ(brain.forbiddenSquares(), std::vector<int>{squareOf(7, 5)});
+    ASSERT_TRUE(brain.takeBack(proSquareOf(9, 7)));
+    EXPECT_EQ(brain.forbiddenSquares(), std::vector<int>{proSquareOf(7, 5)});
     // No other rule forbids anything.
     for (Rule rule : {Rule::FREESTYLE, Rule::STANDARD, Rule::CARO}) {
         brain.setRule(rule);

@@ -44,12 +44,15 @@
 
 namespace {
 
-constexpr int SIZE = 20;
+// The runner's grid holds every board a brain may be started on (START n for
+// n up to 22 plays on its n x n corner); a game is 20 x 20 until START says otherwise.
+constexpr int GRID = 22;
+constexpr int DEFAULT_SIZE = 20;
 constexpr int EMPTY = 0, BRAIN = 1, OPPONENT = 2;
 
 struct Board {
-    std::array<int, SIZE * SIZE> cells{};
-    int size = SIZE;  // START n plays on the n x n corner of the grid
+    std::array<int, GRID * GRID> cells{};
+    int size = DEFAULT_SIZE;  // START n plays on the n x n corner of the grid
     int lastBrain = -1;
     int lastOpponent = -1;
     kelmo::referee::Rule rule = kelmo::referee::Rule::Freestyle;
@@ -73,7 +76,7 @@ bool parseMove(const std::string& text, int& x, int& y) {
                 return false;
             v = v * 10 + (c - '0');
         }
-        return v < SIZE;
+        return v < GRID;
     };
     return number(text.substr(0, comma), x) && number(text.substr(comma + 1), y);
 }
@@ -87,26 +90,26 @@ bool parseMoves(const std::string& text, std::vector<int>& squares) {
         int x, y;
         if (!parseMove(word, x, y))
             return false;
-        squares.push_back(y * SIZE + x);
+        squares.push_back(y * GRID + x);
     }
     return !squares.empty() && text.find("  ") == std::string::npos && text.front() != ' ' && text.back() != ' ';
 }
 
-// "x,y" with both in 0..19, plain decimal without sign, blanks or leading zeros.
+// "x,y" with both in 0..21, plain decimal without sign, blanks or leading zeros.
 // The opponent's automatic move: the empty square closest to the brain's last
 // stone (the centre before it has one), ties broken by square order.
 int chooseOpponentSquare(const Board& board) {
     int cx = board.size / 2, cy = board.size / 2;
     if (board.lastBrain >= 0) {
-        cx = board.lastBrain % SIZE;
-        cy = board.lastBrain / SIZE;
+        cx = board.lastBrain % GRID;
+        cy = board.lastBrain / GRID;
     }
-    int best = -1, bestDistance = SIZE * 4;
-    for (int square = 0; square < SIZE * SIZE; ++square) {
-        if (board.cells[square] != EMPTY || square % SIZE >= board.size || square / SIZE >= board.size)
+    int best = -1, bestDistance = GRID * 4;
+    for (int square = 0; square < GRID * GRID; ++square) {
+        if (board.cells[square] != EMPTY || square % GRID >= board.size || square / GRID >= board.size)
             continue;
-        int d = std::max(std::abs(square % SIZE - cx), std::abs(square / SIZE - cy)) * 2 +
-                (square % SIZE != cx && square / SIZE != cy ? 1 : 0);
+        int d = std::max(std::abs(square % GRID - cx), std::abs(square / GRID - cy)) * 2 +
+                (square % GRID != cx && square / GRID != cy ? 1 : 0);
         if (d < bestDistance) {
             bestDistance = d;
             best = square;
@@ -123,18 +126,18 @@ kelmo::referee::Verdict judgeBrainMove(const Board& board, int square) {
     int brainStones = 0, opponentStones = 0;
     for (int y = 0; y < board.size; ++y)
         for (int x = 0; x < board.size; ++x) {
-            const int cell = board.cells[y * SIZE + x];
+            const int cell = board.cells[y * GRID + x];
             brainStones += cell == BRAIN;
             opponentStones += cell == OPPONENT;
         }
     const Colour brainColour = brainStones >= opponentStones ? Colour::Black : Colour::White;
     for (int y = 0; y < board.size; ++y)
         for (int x = 0; x < board.size; ++x) {
-            const int cell = board.cells[y * SIZE + x];
+            const int cell = board.cells[y * GRID + x];
             if (cell != EMPTY)
                 ref.set(x, y, cell == BRAIN ? brainColour : opponent(brainColour));
         }
-    return judgeMove(ref, board.rule, brainColour, ref.square(square % SIZE, square / SIZE));
+    return judgeMove(ref, board.rule, brainColour, ref.square(square % GRID, square / GRID));
 }
 
 struct Outcome {
@@ -205,11 +208,11 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                 if (keyword == "DONE") {
                     inSwap2Body = false;
                 } else if (!parseMove(text.substr(0, text.find(',', text.find(',') + 1)), x, y) ||
-                           board.cells[y * SIZE + x] != EMPTY) {
+                           board.cells[y * GRID + x] != EMPTY) {
                     fail(lineNo, "bad SWAP2BOARD body line in the transcript");
                     break;
                 } else {
-                    board.cells[y * SIZE + x] = OPPONENT;
+                    board.cells[y * GRID + x] = OPPONENT;
                     ++swap2Stones;
                 }
             } else if (inBoardBody) {
@@ -224,13 +227,13 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                         break;
                     }
                     int owner = std::stoi(text.substr(last + 1));
-                    board.cells[y * SIZE + x] = owner == 1 ? BRAIN : owner == 2 ? OPPONENT : EMPTY;
+                    board.cells[y * GRID + x] = owner == 1 ? BRAIN : owner == 2 ? OPPONENT : EMPTY;
                 }
             } else if (keyword == "START" || keyword == "BEGIN") {
                 // A move still due (a search that START stops) is still due.
                 board.clear();
                 int size = 0;
-                if (keyword == "START" && (words >> size) && size >= 5 && size <= SIZE)
+                if (keyword == "START" && (words >> size) && size >= 5 && size <= GRID)
                     board.size = size;
                 moveAsked = moveAsked || keyword == "BEGIN";
             } else if (keyword == "BOARD" || keyword == "YXBOARD") {
@@ -254,12 +257,12 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                 else if (where == "$opponent")
                     square = board.lastOpponent;
                 else if (parseMove(where, x, y))
-                    square = y * SIZE + x;
+                    square = y * GRID + x;
                 if (square < 0) {
                     fail(lineNo, "bad TAKEBACK in the transcript");
                     break;
                 }
-                text = word + " " + std::to_string(square % SIZE) + "," + std::to_string(square / SIZE);
+                text = word + " " + std::to_string(square % GRID) + "," + std::to_string(square / GRID);
                 board.cells[square] = EMPTY;
             } else if (keyword == "TURN" || keyword == "PLAY") {
                 std::string where;
@@ -267,19 +270,19 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                 int x, y;
                 if (where == "?") {
                     int square = chooseOpponentSquare(board);
-                    x = square % SIZE;
-                    y = square / SIZE;
+                    x = square % GRID;
+                    y = square / GRID;
                     text = word + " " + std::to_string(x) + "," + std::to_string(y);
                 } else if (!parseMove(where, x, y)) {
                     fail(lineNo, "bad move in the transcript");
                     break;
                 }
-                if (board.cells[y * SIZE + x] != EMPTY) {
+                if (board.cells[y * GRID + x] != EMPTY) {
                     fail(lineNo, "the transcript plays on a taken square: " + text);
                     break;
                 }
-                board.cells[y * SIZE + x] = OPPONENT;
-                board.lastOpponent = y * SIZE + x;
+                board.cells[y * GRID + x] = OPPONENT;
+                board.lastOpponent = y * GRID + x;
                 moveAsked = true;
             } else if (keyword == "INFO") {
                 std::string key;
@@ -317,14 +320,14 @@ Outcome runTranscript(const std::string& path, const std::vector<std::string>& c
                 else if (x >= board.size || y >= board.size)
                     fail(lineNo, "move off the " + std::to_string(board.size) + " x " +
                                      std::to_string(board.size) + " board: " + reply);
-                else if (board.cells[y * SIZE + x] != EMPTY)
+                else if (board.cells[y * GRID + x] != EMPTY)
                     fail(lineNo, "move on a taken square: " + reply);
-                else if (judgeBrainMove(board, y * SIZE + x) == kelmo::referee::Verdict::Forbidden)
+                else if (judgeBrainMove(board, y * GRID + x) == kelmo::referee::Verdict::Forbidden)
                     fail(lineNo, std::string("move on a square ") + kelmo::referee::ruleName(board.rule) +
                                      " forbids: " + reply);
                 else {
-                    board.cells[y * SIZE + x] = BRAIN;
-                    board.lastBrain = y * SIZE + x;
+                    board.cells[y * GRID + x] = BRAIN;
+                    board.lastBrain = y * GRID + x;
                     ++result.moves;
                     result.slowestMs = std::max(result.slowestMs, took);
                 }

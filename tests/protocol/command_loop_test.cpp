@@ -59,11 +59,13 @@ private:
     std::function<void(const std::string&)> onLine;
 };
 
-bool parseMove(const std::string& line, int& square) {
+// A move line's square, numbered on a grid that wide: the model's squares are
+// the 20 x 20 board's, a brain's on its own grid.
+bool parseMove(const std::string& line, int& square, int grid = BOARD_SIZE) {
     int x, y;
     if (!test::parseMove(line, x, y))
         return false;
-    square = squareOf(x, y);
+    square = y * grid + x;
     return true;
 }
 
@@ -131,15 +133,15 @@ struct Under<ProBrain> {
     }
     // The stone list and squareIsEmpty agree, and no square is listed twice.
     static bool inStep(const ProBrain& brain) {
-        bool listed[SQUARE_NB] = {};
+        bool listed[PRO_SQUARE_NB] = {};
         for (const Stone& stone : brain.stones()) {
-            if (stone.square < 0 || stone.square >= SQUARE_NB || listed[stone.square])
+            if (stone.square < 0 || stone.square >= PRO_SQUARE_NB || listed[stone.square])
                 return false;
             listed[stone.square] = true;
         }
         // Past a smaller board's edge a square is neither empty nor a stone.
-        for (int sq = 0; sq < SQUARE_NB; ++sq)
-            if (brain.squareIsEmpty(sq) != (!listed[sq] && brain.onBoard(columnOf(sq), rowOf(sq))))
+        for (int sq = 0; sq < PRO_SQUARE_NB; ++sq)
+            if (brain.squareIsEmpty(sq) != (!listed[sq] && brain.onBoard(proColumnOf(sq), proRowOf(sq))))
                 return false;
         return true;
     }
@@ -179,7 +181,7 @@ RunResult runOn(B& brain, const std::string& input) {
             progressPending = true;
             return;
         }
-        const bool move = parseMove(line, sq);
+        const bool move = parseMove(line, sq, brain.gridWidth());
         if (progressPending && !move && line != NO_MOVE)
             r.progressInPlace = false;
         progressPending = false;
@@ -253,7 +255,9 @@ TYPED_TEST(CommandLoopTest, InfoStartAndBoardSetTheLimitsAsTheyShould) {
          80000000, For::Pro},
         {"INFO timeout_turn 5\nSTART 15\nEND\n", {SIZE_ERROR}, 180000, 5, 80000000, For::Exact},
         {"INFO timeout_turn 5\nSTART 15\nEND\n", {"OK"}, 180000, 5, 80000000, For::Pro},
-        {"INFO timeout_turn 5\nSTART 21\nEND\n", {PRO_SIZE_ERROR}, 180000, 5, 80000000, For::Pro},
+        {"INFO timeout_turn 5\nSTART 21\nEND\n", {SIZE_ERROR}, 180000, 5, 80000000, For::Exact},
+        {"INFO timeout_turn 5\nSTART 21\nSTART 22\nEND\n", {"OK", "OK"}, 180000, 5, 80000000, For::Pro},
+        {"INFO timeout_turn 5\nSTART 23\nEND\n", {PRO_SIZE_ERROR}, 180000, 5, 80000000, For::Pro},
         {"INFO timeout_turn 0\nINFO time_left 777\nINFO max_memory 5000000\nBOARD\n10,10,2\nDONE\nEND\n",
          {"*"}, 777, 0, 5000000},
         {"INFO timeout_turn 0\nINFO time_left 777\nBEGIN\nTURN 11,10\nEND\n", {"10,10", "*"}, 777, 0, 80000000},
@@ -324,7 +328,7 @@ TYPED_TEST(CommandLoopTest, MoveCommandsLeaveTheGameTheyDescribe) {
         {"TURN 0,0\nTURN 1,1\nEND\n", {"1,1", FATAL}, 2, true},
         {"TURN 0,0\nSTART 20\nEND\n", {fixed("1,1"), "OK"}, 0},
         {"TURN 0,0\nSTART 19\nEND\n", {fixed("1,1"), SIZE_ERROR}, 2, true},
-        {"TURN 0,0\nSTART 22\nEND\n", {fixed("1,1"), Under<TypeParam>::sizeError()}, 2},
+        {"TURN 0,0\nSTART 23\nEND\n", {fixed("1,1"), Under<TypeParam>::sizeError()}, 2},
         {"TURN 0,0\nSTART 9\nEND\n", {fixed("1,1"), Under<TypeParam>::sizeError()}, 2},
         {"BOARD\n10,10,1\n10,11,2\nDONE\nEND\n", {"*"}, 3},
         {"BOARD\nDONE\nEND\n", {"10,10"}, 1},
@@ -525,9 +529,9 @@ private:
             int size = pick(0, 40);
             if (size == 20)
                 size = 15;
-            // The pro brain plays 10 to 20 (its sizes have tests of their own): the model keeps to 20.
-            if (pro && size >= 10 && size <= 20)
-                size += 11;
+            // The pro brain plays 10 to 22 (its sizes have tests of their own): the model keeps to 20.
+            if (pro && size >= 10 && size <= 22)
+                size += 13;
             if (pro && pick(0, 1))
                 return {Kind::StartBadSize, "start 20 " + std::to_string(size) + "\n"};
             return {Kind::StartBadSize, "START " + std::to_string(size) + "\n"};

@@ -28,7 +28,11 @@ bool isMoveLine(const std::string& line) {
         for (char c : s)
             if (c < '0' || c > '9')
                 return false;
+#ifdef KELMO_FUZZ_PRO
+        return std::atoi(s.c_str()) < kelmo::PRO_GRID;
+#else
         return std::atoi(s.c_str()) < kelmo::BOARD_SIZE;
+#endif
     };
     return number(line.substr(0, comma)) && number(line.substr(comma + 1));
 }
@@ -68,14 +72,16 @@ bool isProtocolLine(const std::string& line) {
 
 #ifdef KELMO_FUZZ_PRO
 bool gameInStep(const kelmo::ProBrain& brain) {
-    bool listed[kelmo::SQUARE_NB] = {};
+    bool listed[kelmo::PRO_SQUARE_NB] = {};
     for (const kelmo::Stone& stone : brain.stones()) {
-        if (stone.square < 0 || stone.square >= kelmo::SQUARE_NB || listed[stone.square])
+        if (stone.square < 0 || stone.square >= kelmo::PRO_SQUARE_NB || listed[stone.square])
             return false;
         listed[stone.square] = true;
     }
-    for (int square = 0; square < kelmo::SQUARE_NB; ++square)
-        if (brain.squareIsEmpty(square) == listed[square])
+    // Past the board's edge a square is neither empty nor a stone.
+    for (int square = 0; square < kelmo::PRO_SQUARE_NB; ++square)
+        if (brain.squareIsEmpty(square) !=
+            (!listed[square] && brain.onBoard(kelmo::proColumnOf(square), kelmo::proRowOf(square))))
             return false;
     return true;
 }

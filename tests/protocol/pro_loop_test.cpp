@@ -232,7 +232,7 @@ TEST_F(ProLoopTest, InfoDuringASearchTakesEffectAfterIt) {
     int x, y;
     ASSERT_TRUE(parseMove(replies[0], x, y));
     EXPECT_EQ(brain.stones().size(), 4u);
-    EXPECT_FALSE(brain.squareIsEmpty(squareOf(x, y)));
+    EXPECT_FALSE(brain.squareIsEmpty(proSquareOf(x, y)));
     EXPECT_EQ(brain.timeLeft(), 4321);
     EXPECT_EQ(brain.maxNode(), 777);
     EXPECT_EQ(brain.maxDepth(), 9);
@@ -287,8 +287,8 @@ TEST_F(ProLoopTest, RealtimeMarksFollowTheSearchWhenAsked) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, mark)) << line;
         if (m[2].matched) {
-            const int square = squareOf(std::stoi(m[3]), std::stoi(m[4]));
-            for (int taken : {squareOf(10, 10), squareOf(11, 11), squareOf(9, 11)})
+            const int square = proSquareOf(std::stoi(m[3]), std::stoi(m[4]));
+            for (int taken : {proSquareOf(10, 10), proSquareOf(11, 11), proSquareOf(9, 11)})
                 EXPECT_NE(square, taken) << line;
         }
     }

@@ -1,6 +1,7 @@
 // Input scanning: words, numbers, separators, the digit look-ahead, line
 // skipping, CR LF folding, the BOARD body reader, and the pro loop's readers.
 #include "board/candidates.h"
+#include "board/pro_grid.h"
 #include "protocol/scanner.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ BoardRead readBody(const std::string& body) {
     std::istringstream in(body);
     InputScanner scanner(in);
     BoardRead r;
-    BoardBody parsed = readBoardBody(scanner);
+    BoardBody parsed = readBoardBody(scanner, BOARD_SIZE);
     r.error = parsed.error;
     r.ok = parsed.error == BodyError::NONE;
     r.stones = parsed.stones;
@@ -420,7 +421,7 @@ TEST(ReadMoveList, TakesTwoOrThreeFieldsInOrderAndAlwaysReadsToDone) {
     for (const auto& c : cases) {
         std::istringstream in(c.input);
         InputScanner scanner(in);
-        const MoveListBody body = readMoveList(scanner);
+        const MoveListBody body = readMoveList(scanner, BOARD_SIZE);
         EXPECT_EQ(body.error, c.error) << c.name;
         if (c.error == BodyError::NONE) {
             EXPECT_EQ(body.squares, c.squares) << c.name;
@@ -446,6 +447,59 @@ TEST(SkipBody, ReadsThroughTheDoneLineInAnyCase) {
         InputScanner scanner(in);
         skipBody(scanner);
         EXPECT_EQ(rest(scanner), c.remaining) << c.input.substr(0, 40);
+    }
+}
+
+// The readers number squares on the grid of the brain they read for and refuse
+// a coordinate past it: the same text is a square of the pro brain's grid and
+// a bad line for the exact brain's.
+TEST(ReadOnAGrid, NumbersSquaresOnTheGridAndRefusesCoordinatesPastIt) {
+    const struct {
+        const char* text;  // one body line
+        int grid;
+        bool ok;
+        int square;
+    } cases[] = {
+        {"19,19", BOARD_SIZE, true, squareOf(19, 19)},
+        {"20,0", BOARD_SIZE, false, 0},
+        {"0,20", BOARD_SIZE, false, 0},
+        {"19,19", PRO_GRID, true, proSquareOf(19, 19)},
+        {"20,0", PRO_GRID, true, proSquareOf(20, 0)},
+        {"21,21", PRO_GRID, true, proSquareOf(21, 21)},
+        {"3,21", PRO_GRID, true, proSquareOf(3, 21)},
+        {"22,0", PRO_GRID, false, 0},
+        {"0,22", PRO_GRID, false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.text) + " on grid " + std::to_string(c.grid);
+        {
+            std::istringstream in(std::string(c.text) + ",1\nDONE\n");
+            InputScanner scanner(in);
+            const BoardBody body = readBoardBody(scanner, c.grid);
+            EXPECT_EQ(body.error == BodyError::NONE, c.ok) << where;
+            if (c.ok) {
+                ASSERT_EQ(body.stones.size(), 1u) << where;
+                EXPECT_EQ(body.stones[0].square, c.square) << where;
+            }
+        }
+        {
+            std::istringstream in(std::string(c.text) + "\nDONE\n");
+            InputScanner scanner(in);
+            const MoveListBody body = readMoveList(scanner, c.grid);
+            EXPECT_EQ(body.error == BodyError::NONE, c.ok) << where;
+            if (c.ok) {
+                EXPECT_EQ(body.squares, std::vector<int>{c.square}) << where;
+            }
+        }
+        {
+            std::istringstream in(std::string(c.text) + "\n");
+            InputScanner scanner(in);
+            std::int32_t column, row;
+            EXPECT_EQ(readColumnRow(scanner, column, row, c.grid), c.ok) << where;
+            if (c.ok) {
+                EXPECT_EQ(row * c.grid + column, c.square) << where;
+            }
+        }
     }
 }
 

@@ -24,7 +24,9 @@ using referee::completesFive;
 
 const std::string EXACT = KELMO_BRAIN_EXE;
 const std::string PRO = KELMO_PRO_BRAIN_EXE;
-constexpr int SIZE = 20;
+constexpr int SIZE = 20;  // the board the games are played on
+using referee::GRID;       // the referee's squares: y * GRID + x
+constexpr int at(int x, int y) { return y * GRID + x; }
 constexpr int REPLY_MS = 60000;
 constexpr auto LINE = BrainProcess::ReadResult::Line;
 
@@ -36,19 +38,20 @@ TEST(Referee, FiveInARowIsSeenInEveryDirectionAndOnlyThere) {
         std::vector<int> stones;  // one owner's stones, the last one just placed
         bool five;
     } cases[] = {
-        {"row", {100, 101, 103, 104, 102}, true},
-        {"column", {5, 25, 45, 65, 85}, true},
-        {"diagonal", {0, 21, 42, 63, 84}, true},
-        {"anti-diagonal", {19, 38, 57, 76, 95}, true},
-        {"six in a row", {200, 201, 202, 204, 205, 203}, true},
-        {"four", {100, 101, 102, 103}, false},
-        {"five with a gap", {100, 101, 102, 104, 105}, false},
-        {"row running over the edge into the next row", {17, 18, 19, 20, 21}, false},
-        {"diagonal running over the edge", {16, 37, 58, 79, 100}, false},
+        {"row", {at(0, 5), at(1, 5), at(3, 5), at(4, 5), at(2, 5)}, true},
+        {"column", {at(5, 0), at(5, 1), at(5, 2), at(5, 3), at(5, 4)}, true},
+        {"diagonal", {at(0, 0), at(1, 1), at(2, 2), at(3, 3), at(4, 4)}, true},
+        {"anti-diagonal", {at(19, 0), at(18, 1), at(17, 2), at(16, 3), at(15, 4)}, true},
+        {"along the grid's far edge", {at(21, 17), at(21, 18), at(21, 20), at(21, 21), at(21, 19)}, true},
+        {"six in a row", {at(0, 10), at(1, 10), at(2, 10), at(4, 10), at(5, 10), at(3, 10)}, true},
+        {"four", {at(0, 5), at(1, 5), at(2, 5), at(3, 5)}, false},
+        {"five with a gap", {at(0, 5), at(1, 5), at(2, 5), at(4, 5), at(5, 5)}, false},
+        {"row running over the edge into the next row", {at(19, 0), at(20, 0), at(21, 0), at(0, 1), at(1, 1)}, false},
+        {"diagonal running over the edge", {at(18, 0), at(19, 1), at(20, 2), at(21, 3), at(0, 5)}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::array<int, SIZE * SIZE> cells{};
+        std::array<int, GRID * GRID> cells{};
         for (int square : c.stones)
             cells[static_cast<size_t>(square)] = 1;
         EXPECT_EQ(completesFive(cells, c.stones.back()), c.five);
@@ -89,7 +92,7 @@ TEST_P(SelfPlay, TwoBrainsPlayAWholeGameWithLegalReplies) {
     prepare(first);
     prepare(second);
 
-    std::array<int, SIZE * SIZE> board{};
+    std::array<int, GRID * GRID> board{};
     int stones = 0;
     bool five = false;
     std::string command = "BEGIN";
@@ -101,7 +104,7 @@ TEST_P(SelfPlay, TwoBrainsPlayAWholeGameWithLegalReplies) {
             << "no reply to " << command << " after " << stones << " stones";
         int x, y;
         ASSERT_TRUE(parseMove(reply, x, y)) << "malformed reply '" << reply << "' to " << command;
-        const int square = y * SIZE + x;
+        const int square = at(x, y);
         ASSERT_EQ(board[static_cast<size_t>(square)], 0) << "reply " << reply << " lands on a stone";
         board[static_cast<size_t>(square)] = side + 1;
         ++stones;

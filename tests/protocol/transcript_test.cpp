@@ -57,11 +57,17 @@ struct Transcript {
     // transcript is for the exact brain alone.
     bool exactOnly = false;
     bool proOnly = false;  // the same input as the pro brain reads it
+    int size = 20;         // the board the replies must lie on
 };
 constexpr bool EXACT_ONLY = true;
 
 Transcript proOnly(const char* name, std::string input, std::vector<std::string> output) {
     return {name, std::move(input), std::move(output), false, true};
+}
+
+// The same on an N x N board the input starts.
+Transcript proOnlyOn(int size, const char* name, std::string input, std::vector<std::string> output) {
+    return {name, std::move(input), std::move(output), false, true, size};
 }
 
 // Shown by name when a case fails.
@@ -89,7 +95,7 @@ bool isProgressLine(const std::string& line) {
 // malformed, comes from a program that writes none, or is not followed by the
 // move line (or the no-move line) it leads to.
 std::vector<std::string> withoutProgress(const Program& program, const std::vector<std::string>& lines,
-                                         const char* name) {
+                                         const char* name, int size) {
     std::vector<std::string> rest;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind("MESSAGE", 0) != 0) {
@@ -100,7 +106,7 @@ std::vector<std::string> withoutProgress(const Program& program, const std::vect
         EXPECT_TRUE(isProgressLine(lines[i])) << name << ": '" << lines[i] << "'";
         int x, y;
         bool next = i + 1 < lines.size() &&
-                    (lines[i + 1].rfind("MESSAGE", 0) == 0 || parseMove(lines[i + 1], x, y) || lines[i + 1] == NO_MOVE);
+                    (lines[i + 1].rfind("MESSAGE", 0) == 0 || parseMove(lines[i + 1], x, y, size) || lines[i + 1] == NO_MOVE);
         EXPECT_TRUE(next) << name << ": progress not followed by a move: " << lines[i];
     }
     return rest;
@@ -114,7 +120,7 @@ void play(const Program& program, const Transcript& t, const std::string& input)
     ASSERT_TRUE(run.finished) << t.name << ": still running at the deadline";
     EXPECT_EQ(run.exitCode, 0) << t.name;
     bool terminated = false;
-    std::vector<std::string> lines = withoutProgress(program, outputLines(run.output, terminated), t.name);
+    std::vector<std::string> lines = withoutProgress(program, outputLines(run.output, terminated), t.name, t.size);
     EXPECT_TRUE(terminated || lines.empty()) << t.name;
     std::vector<std::string> output;
     for (const std::string& line : t.output)
@@ -130,7 +136,7 @@ void play(const Program& program, const Transcript& t, const std::string& input)
             expected = program.aboutLine;
         if (expected == ANY_MOVE) {
             int x, y;
-            ASSERT_TRUE(parseMove(lines[i], x, y)) << t.name << ": '" << lines[i] << "'";
+            ASSERT_TRUE(parseMove(lines[i], x, y, t.size)) << t.name << ": '" << lines[i] << "'";
             EXPECT_EQ(taken.count({x, y}), 0u) << t.name << ": answered a stone " << lines[i];
             taken.insert({x, y});
         } else {
@@ -190,10 +196,31 @@ const std::vector<Transcript> TRANSCRIPTS = {
     {"start_no_number", "START x\nABOUT\n", {FATAL}},
     {"start_size_15", "START 15\nBEGIN\nEND\n", {SIZE_ERROR, "10,10"}, EXACT_ONLY},
     {"start_size_overflow", "START 99999999999\nABOUT\nEND\n", {SIZE_ERROR, ABOUT_LINE}, EXACT_ONLY},
-    // The pro brain plays every size from 10 to 20; the others keep an error line and the game it had.
+    // The pro brain plays every size from 10 to 22; the others keep an error line and the game it had.
     proOnly("start_size_15", "START 15\nBEGIN\nEND\n", {"OK", "7,7"}),
+    proOnly("start_size_22", "START 22\nBEGIN\nEND\n", {"OK", "11,11"}),
     proOnly("start_size_10_then_a_stone_past_it", "START 10\nTURN 10,3\nEND\n", {"OK", FATAL}),
-    proOnly("start_size_9_and_21_refused", "START 9\nSTART 21\nSTART 20 15\nBEGIN\nEND\n",
+    proOnly("start_size_21_then_a_stone_past_it", "START 21\nTURN 3,21\nEND\n", {"OK", FATAL}),
+    // On the largest boards stones stand up to the far edge and no further: the
+    // brain answers there, blocks a four that ends in the far corner and
+    // completes its own five along the far row.
+    proOnlyOn(22, "start_size_22_plays_up_to_the_far_edge",
+              "START 22\n" + QUICK + "BEGIN\nTURN 21,21\nTURN 21,0\nTURN 0,21\nEND\n",
+              {"OK", "11,11", ANY_MOVE, ANY_MOVE, ANY_MOVE}),
+    proOnlyOn(22, "start_size_22_blocks_a_four_in_the_far_corner",
+              "START 22\nBOARD\n21,17,2\n21,18,2\n21,19,2\n21,20,2\n21,16,1\n11,11,1\nDONE\nEND\n", {"OK", "21,21"}),
+    proOnlyOn(22, "start_size_22_wins_along_the_far_row",
+              "START 22\nBOARD\n17,21,1\n18,21,1\n19,21,1\n20,21,1\n16,21,2\n0,0,2\n5,5,2\n9,2,2\nDONE\nEND\n",
+              {"OK", "21,21"}),
+    proOnlyOn(21, "start_size_21_blocks_a_four_in_the_far_corner",
+              "START 21\nBOARD\n16,20,2\n17,20,2\n18,20,2\n19,20,2\n15,20,1\n10,10,1\nDONE\nEND\n", {"OK", "20,20"}),
+    proOnlyOn(21, "start_size_21_wins_along_the_far_column",
+              "START 21\nBOARD\n20,16,1\n20,17,1\n20,18,1\n20,19,1\n20,15,2\n0,0,2\n5,5,2\n9,2,2\nDONE\nEND\n",
+              {"OK", "20,20"}),
+    proOnly("start_size_22_then_a_stone_past_it", "START 22\nTURN 22,0\nEND\n", {"OK", FATAL}),
+    proOnly("start_size_22_then_a_body_line_past_it", "START 22\nBOARD\n3,22,1\nDONE\nABOUT\n",
+            {"OK", BODY_ERROR, FATAL}),
+    proOnly("start_size_9_and_23_refused", "START 9\nSTART 23\nSTART 20 15\nBEGIN\nEND\n",
             {PRO_SIZE_ERROR, PRO_SIZE_ERROR, PRO_SIZE_ERROR, "10,10"}),
     proOnly("start_size_overflow", "START 99999999999\nABOUT\nEND\n", {PRO_SIZE_ERROR, ABOUT_LINE}),
     {"turn_column_20", "TURN 20,1\nABOUT\n", {FATAL}},

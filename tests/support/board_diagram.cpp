@@ -19,8 +19,11 @@ std::unique_ptr<K2Board> setUpBoard(const std::vector<int>& player0, const std::
     return std::unique_ptr<K2Board>(setUpPosition(stones, sideToMove));
 }
 
-bool parseDiagram(std::string_view diagram, int originX, int originY, std::vector<Stone>& stones,
-                  std::string& error) {
+namespace {
+
+// The diagram's stones on a grid that wide, every cell on it.
+bool parseOnGrid(std::string_view diagram, int originX, int originY, int grid, std::vector<Stone>& stones,
+                 std::string& error) {
     stones.clear();
     int y = originY;
     size_t start = 0;
@@ -38,18 +41,30 @@ bool parseDiagram(std::string_view diagram, int originX, int originY, std::vecto
                 error = std::string("not a cell: '") + c + "' in row " + std::to_string(y - originY + 1);
                 return false;
             }
-            if (x < 0 || x >= BOARD_SIZE || y < 0 || y >= BOARD_SIZE) {
+            if (x < 0 || x >= grid || y < 0 || y >= grid) {
                 error = "cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is off the board";
                 return false;
             }
             if (c != '.')
-                stones.push_back({squareOf(x, y), c == 'x' || c == 'X' ? 1 : 0});
+                stones.push_back({y * grid + x, c == 'x' || c == 'X' ? 1 : 0});
             ++x;
         }
         if (x != originX)
             ++y;
     }
     return true;
+}
+
+} // namespace
+
+bool parseDiagram(std::string_view diagram, int originX, int originY, std::vector<Stone>& stones,
+                  std::string& error) {
+    return parseOnGrid(diagram, originX, originY, BOARD_SIZE, stones, error);
+}
+
+bool parseProDiagram(std::string_view diagram, int originX, int originY, std::vector<Stone>& stones,
+                     std::string& error) {
+    return parseOnGrid(diagram, originX, originY, PRO_GRID, stones, error);
 }
 
 std::unique_ptr<K2Board> boardFromDiagram(std::string_view diagram, int sideToMove, int originX, int originY) {

@@ -23,6 +23,7 @@
 
 #include "board/k2board.h"
 #include "board/position_setup.h"
+#include "board/pro_grid.h"
 
 namespace kelmo::test {
 
@@ -35,6 +36,10 @@ std::unique_ptr<K2Board> setUpBoard(const std::vector<int>& player0, const std::
 // cell off the board.
 bool parseDiagram(std::string_view diagram, int originX, int originY, std::vector<Stone>& stones,
                   std::string& error);
+// The same on the pro brain's grid (board/pro_grid.h): squares y * PRO_GRID + x,
+// cells up to column and row PRO_GRID - 1.
+bool parseProDiagram(std::string_view diagram, int originX, int originY, std::vector<Stone>& stones,
+                     std::string& error);
 
 // The diagram's position set up by setUpPosition; a malformed diagram fails the
 // calling test and gives an empty board.

@@ -4,14 +4,14 @@
 
 namespace kelmo::test {
 
-bool parseMove(const std::string& line, int& x, int& y) {
+bool parseMove(const std::string& line, int& x, int& y, int size) {
     static const std::regex move("(0|[1-9][0-9]?),(0|[1-9][0-9]?)");
     std::smatch m;
     if (!std::regex_match(line, m, move))
         return false;
     x = std::stoi(m[1]);
     y = std::stoi(m[2]);
-    return x < 20 && y < 20;
+    return x < size && y < size;
 }
 
 std::string crlf(const std::string& text) {

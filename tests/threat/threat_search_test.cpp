@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -100,7 +101,7 @@ std::vector<int> parseMoves(const std::string& text) {
     int x, y;
     char comma;
     while (in >> x >> comma >> y)
-        moves.push_back(squareOf(x, y));
+        moves.push_back(proSquareOf(x, y));
     return moves;
 }
 
@@ -120,7 +121,7 @@ std::string replayFault(std::vector<int> cells, int sideToMove, const ThreatLine
     int player = sideToMove;
     for (int i = 0; i < line.length; ++i) {
         const int s = line.moves[i];
-        if (s < 0 || s >= SQUARE_NB || cells[s] != -1)
+        if (s < 0 || s >= PRO_SQUARE_NB || cells[s] != -1)
             return "move " + std::to_string(i) + " on an occupied or missing square";
         cells[s] = player;
         if (referee::completesFive(cells, s) != (i == line.length - 1))
@@ -132,15 +133,15 @@ std::string replayFault(std::vector<int> cells, int sideToMove, const ThreatLine
 
 // A plain grid of owners (-1 empty) from stones played in order, or from a board.
 std::vector<int> cellsOf(const std::vector<int>& moves) {
-    std::vector<int> cells(SQUARE_NB, -1);
+    std::vector<int> cells(PRO_SQUARE_NB, -1);
     for (std::size_t i = 0; i < moves.size(); ++i)
         cells[moves[i]] = static_cast<int>(i % 2);
     return cells;
 }
 
 std::vector<int> cellsOf(const ShapeBoard& board) {
-    std::vector<int> cells(SQUARE_NB, -1);
-    for (int s = 0; s < SQUARE_NB; ++s)
+    std::vector<int> cells(PRO_SQUARE_NB, -1);
+    for (int s = 0; s < PRO_SQUARE_NB; ++s)
         cells[s] = board.owner(s);
     return cells;
 }
@@ -153,14 +154,14 @@ void expectWinAgainstEveryReply(ThreatSearch& search, ShapeBoard& board, int fir
                                 const std::string& context) {
     const int attacker = board.sideToMove();
     board.play(first);
-    for (int reply = 0; reply < SQUARE_NB; ++reply) {
+    for (int reply = 0; reply < PRO_SQUARE_NB; ++reply) {
         if (!board.isEmpty(reply))
             continue;
         board.play(reply);
         ASSERT_EQ(board.sideToMove(), attacker);
         const bool stillWon = board.count(attacker, SHAPE_FIVE) > 0 || search.vct(board, budget, nullptr);
-        EXPECT_TRUE(stillWon) << context << " then " << columnOf(first) << "," << rowOf(first) << " refuted by "
-                              << columnOf(reply) << "," << rowOf(reply);
+        EXPECT_TRUE(stillWon) << context << " then " << proColumnOf(first) << "," << proRowOf(first) << " refuted by "
+                              << proColumnOf(reply) << "," << proRowOf(reply);
         board.undo();
     }
     board.undo();
@@ -322,7 +323,7 @@ TEST(ThreatSearchBudget, AnExhaustedBudgetClaimsNothing) {
 ShapeBoard diagramBoard(std::string_view diagram, int sideToMove, int originX, int originY) {
     std::vector<Stone> stones;
     std::string error;
-    EXPECT_TRUE(test::parseDiagram(diagram, originX, originY, stones, error)) << error;
+    EXPECT_TRUE(test::parseProDiagram(diagram, originX, originY, stones, error)) << error;
     ShapeBoard board;
     board.setUp(stones, sideToMove);
     return board;
@@ -376,7 +377,7 @@ TEST(ThreatSearchOpponent, ThreatBehindANullMoveAndItsDefences) {
     EXPECT_EQ(board.key(), key);
     ASSERT_GT(n, 0);
     const std::vector<int> list(defences, defences + n);
-    for (int block : {squareOf(6, 9), squareOf(10, 9)})
+    for (int block : {proSquareOf(6, 9), proSquareOf(10, 9)})
         EXPECT_NE(std::find(list.begin(), list.end(), block), list.end()) << block;
     EXPECT_EQ(replayFault(cellsOf(board), 0, search.lastThreatLine()), "");
 
@@ -388,7 +389,7 @@ TEST(ThreatSearchOpponent, ThreatBehindANullMoveAndItsDefences) {
         board.undo();
     }
     EXPECT_GT(stopping, 0);
-    board.play(squareOf(0, 0));
+    board.play(proSquareOf(0, 0));
     EXPECT_TRUE(search.vcf(board, 10000, nullptr));
     board.undo();
 
@@ -399,7 +400,7 @@ TEST(ThreatSearchOpponent, ThreatBehindANullMoveAndItsDefences) {
         . . . x . . .
         . . . x . . .)", 1, 5, 8);
     ASSERT_GT(search.opponentThreat(four, false, 10000, defences, 64), 0);
-    EXPECT_EQ(defences[0], squareOf(10, 9));
+    EXPECT_EQ(defences[0], proSquareOf(10, 9));
     EXPECT_EQ(search.lastThreatLine().length, 1);
 
     ShapeBoard calm = diagramBoard(R"(
@@ -486,17 +487,17 @@ TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
             const bool stands = kinds == Threats::BY_FOURS ? c.byFours : c.withThrees;
             ShapeBoard board = diagramBoard(c.diagram, 0, 0, 5);
             EXPECT_EQ(threatStands(board, 1, kinds), stands) << c.why;
-            std::int16_t blocks[SQUARE_NB];
+            std::int16_t blocks[PRO_SQUARE_NB];
             const int n = threatBlocks(board, 1, blocks, kinds);
             EXPECT_EQ(n > 0, stands) << c.why;
             const std::vector<int> listed(blocks, blocks + n);
-            for (int t = 0; stands && t < SQUARE_NB; ++t) {
+            for (int t = 0; stands && t < PRO_SQUARE_NB; ++t) {
                 if (!board.isEmpty(t))
                     continue;
                 board.play(t);
                 if (!threatStands(board, 1, kinds)) {
                     EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
-                        << c.why << ": " << columnOf(t) << "," << rowOf(t);
+                        << c.why << ": " << proColumnOf(t) << "," << proRowOf(t);
                 }
                 board.undo();
             }
@@ -512,7 +513,7 @@ bool winsByThreeThree(ThreatSearch& search, ShapeBoard& board) {
     for (const int t : squares) {
         board.play(t);
         bool everyReplyLoses = true;
-        for (int s = 0; s < SQUARE_NB && everyReplyLoses; ++s) {
+        for (int s = 0; s < PRO_SQUARE_NB && everyReplyLoses; ++s) {
             if (!board.isEmpty(s))
                 continue;
             board.play(s);
@@ -536,7 +537,7 @@ TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         ShapeBoard board;
-        board.play(CENTRE);
+        board.play(proSquareOf(10, 10));
         for (int ply = 0; ply < 60; ++ply) {
             const int mover = board.sideToMove();
             if (board.count(0, SHAPE_FIVE) + board.count(1, SHAPE_FIVE) > 0)
@@ -546,14 +547,14 @@ TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
                 const int defender = 1 - attacker;
                 if (!threatStands(board, attacker, kinds))
                     continue;
-                std::int16_t blocks[SQUARE_NB];
+                std::int16_t blocks[PRO_SQUARE_NB];
                 const int n = threatBlocks(board, attacker, blocks, kinds);
                 const std::vector<int> listed(blocks, blocks + n);
                 const bool pass = board.sideToMove() == attacker;
                 if (pass)
                     board.playNull();
                 int threeThreesHere = 0;
-                for (int t = 0; t < SQUARE_NB; ++t) {
+                for (int t = 0; t < PRO_SQUARE_NB; ++t) {
                     if (!board.isEmpty(t))
                         continue;
                     const bool defenderFour = board.shape(t, defender) >= SHAPE_FOUR;
@@ -596,7 +597,7 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
     for (unsigned seed = 1; seed <= 15; ++seed) {
         std::mt19937 rng(seed);
         ShapeBoard board;
-        board.play(CENTRE);
+        board.play(proSquareOf(10, 10));
         for (int ply = 0; ply < 60; ++ply) {
             const int mover = board.sideToMove();
             if (board.count(0, SHAPE_FIVE) + board.count(1, SHAPE_FIVE) > 0)
@@ -604,13 +605,13 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
             for (int attacker = 0; attacker < PLAYER_NB; ++attacker) {
                 if (board.count(attacker, SHAPE_OPEN_FOUR) + board.count(attacker, SHAPE_FOUR_FOUR) == 0)
                     continue;
-                std::int16_t blocks[SQUARE_NB];
+                std::int16_t blocks[PRO_SQUARE_NB];
                 const int n = threatBlocks(board, attacker, blocks, Threats::OPEN_FOURS);
                 const std::vector<int> listed(blocks, blocks + n);
                 const bool pass = board.sideToMove() == attacker;
                 if (pass)
                     board.playNull();
-                for (int t = 0; t < SQUARE_NB; ++t) {
+                for (int t = 0; t < PRO_SQUARE_NB; ++t) {
                     if (!board.isEmpty(t))
                         continue;
                     board.play(t);
@@ -637,8 +638,8 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
 // stone at (6,5) closes the four white could make through (7,6) itself).
 TEST(ThreatSearchRules, AFourWhoseOneBlockIsForbiddenToBlackWinsUnderRenju) {
     std::vector<Stone> stones = {
-        {squareOf(7, 4), 0}, {squareOf(7, 5), 0}, {squareOf(5, 6), 0}, {squareOf(6, 6), 0}, {squareOf(12, 11), 0},
-        {squareOf(6, 5), 0}, {squareOf(8, 7), 1}, {squareOf(9, 8), 1}, {squareOf(10, 9), 1}, {squareOf(0, 14), 1}, {squareOf(14, 0), 1},
+        {proSquareOf(7, 4), 0}, {proSquareOf(7, 5), 0}, {proSquareOf(5, 6), 0}, {proSquareOf(6, 6), 0}, {proSquareOf(12, 11), 0},
+        {proSquareOf(6, 5), 0}, {proSquareOf(8, 7), 1}, {proSquareOf(9, 8), 1}, {proSquareOf(10, 9), 1}, {proSquareOf(0, 14), 1}, {proSquareOf(14, 0), 1},
     };
     ThreatSearch search(1 << 20);
     auto board = std::make_unique<ShapeBoard>();
@@ -647,12 +648,12 @@ TEST(ThreatSearchRules, AFourWhoseOneBlockIsForbiddenToBlackWinsUnderRenju) {
         board->setRule(rule, 0);
         board->setUp(stones, 1);
         search.clear();  // what the tables hold was found under the other rule
-        EXPECT_EQ(board->forbiddenForBlack(squareOf(7, 6)), rule == Rule::RENJU);
+        EXPECT_EQ(board->forbiddenForBlack(proSquareOf(7, 6)), rule == Rule::RENJU);
         ThreatLine line;
         EXPECT_EQ(search.vcf(*board, 100000, &line), rule == Rule::RENJU) << ruleName(rule);
         if (rule == Rule::RENJU) {
             ASSERT_GE(line.length, 1);
-            EXPECT_EQ(line.moves[0], squareOf(11, 10));
+            EXPECT_EQ(line.moves[0], proSquareOf(11, 10));
         }
     }
 }
@@ -662,8 +663,8 @@ TEST(ThreatSearchRules, AFourWhoseOneBlockIsForbiddenToBlackWinsUnderRenju) {
 TEST(ThreatSearchRules, AFourThatCanOnlyCloseAtBothEndsIsNoThreatUnderCaro) {
     // X . O O O . X on row 7.
     std::vector<Stone> stones = {
-        {squareOf(2, 7), 0}, {squareOf(8, 7), 0}, {squareOf(0, 0), 0}, {squareOf(14, 14), 0},
-        {squareOf(4, 7), 1}, {squareOf(5, 7), 1}, {squareOf(6, 7), 1},
+        {proSquareOf(2, 7), 0}, {proSquareOf(8, 7), 0}, {proSquareOf(0, 0), 0}, {proSquareOf(14, 14), 0},
+        {proSquareOf(4, 7), 1}, {proSquareOf(5, 7), 1}, {proSquareOf(6, 7), 1},
     };
     ThreatSearch search(1 << 20);
     auto board = std::make_unique<ShapeBoard>();
@@ -672,8 +673,52 @@ TEST(ThreatSearchRules, AFourThatCanOnlyCloseAtBothEndsIsNoThreatUnderCaro) {
         board->setRule(rule, 0);
         board->setUp(stones, 1);
         // The square beside the three makes a four under standard; under caro its five would be closed.
-        EXPECT_EQ(isFourShape(board->shape(squareOf(7, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
-        EXPECT_EQ(isFourShape(board->shape(squareOf(3, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
+        EXPECT_EQ(isFourShape(board->shape(proSquareOf(7, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
+        EXPECT_EQ(isFourShape(board->shape(proSquareOf(3, 7), 1)), rule == Rule::STANDARD) << ruleName(rule);
+    }
+}
+
+// Random games on boards of several sizes, half of them crowded into the far
+// corner, where the edge closes the lines: whatever the threat search claims
+// by fours replays on the referee's plain grid, every move on the board's own
+// squares, and the board comes back as handed in.
+TEST(ThreatSearchSizes, ClaimedFoursReplayOnRandomGamesUpToTheFarEdge) {
+    ThreatSearch search(1 << 20);
+    std::mt19937 random(2212);
+    for (int size : {15, 20, 21, 22}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        auto board = std::make_unique<ShapeBoard>();
+        board->resize(size);
+        int claims = 0;
+        for (int game = 0; game < 12; ++game) {
+            board->clear();
+            std::vector<int> moves;
+            const int centre = game % 2 ? size - 3 : size / 2;
+            for (int ply = 0; ply < 30; ++ply) {
+                int square;
+                do {
+                    const int x = std::clamp(centre + static_cast<int>(random() % 9) - 4, 0, size - 1);
+                    const int y = std::clamp(centre + static_cast<int>(random() % 9) - 4, 0, size - 1);
+                    square = proSquareOf(x, y);
+                } while (!board->isEmpty(square));
+                const bool five = board->shape(square, board->sideToMove()) == SHAPE_FIVE;
+                board->play(square);
+                moves.push_back(square);
+                if (five)
+                    break;
+                ThreatLine line;
+                if (!search.vcf(*board, 20000, &line))
+                    continue;
+                ++claims;
+                for (int i = 0; i < line.length; ++i)
+                    ASSERT_TRUE(board->onBoard(proColumnOf(line.moves[i]), proRowOf(line.moves[i])))
+                        << "move " << i << " of a claimed line leaves the board";
+                ASSERT_EQ(replayFault(cellsOf(moves), board->sideToMove(), line), "") << "game " << game;
+                ASSERT_EQ(board->historyLength(), static_cast<int>(moves.size()));
+                ASSERT_EQ(board->checkConsistency(), nullptr);
+            }
+        }
+        EXPECT_GT(claims, 0) << "no position of the games had a win by fours to check";
     }
 }
 

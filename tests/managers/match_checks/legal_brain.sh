@@ -6,7 +6,10 @@
 #              every INFO line, as brains that report their search do
 #   refuse     a MESSAGE line and then an ERROR line instead of OK to START
 #   stray      a line that is neither information nor a move before every move
+# Its second argument, 20 if none, is the width of the grid it reads and fills
+# whatever START says, so that on a narrower board it steps past the edge.
 mode="$1"
+width="${2:-20}"
 cells=()
 in_board=0
 
@@ -20,10 +23,10 @@ talk() {
 play() {
   talk "a move"
   [ "$mode" = stray ] && echo "thinking hard"
-  for ((square = 0; square < 400; square++)); do
+  for ((square = 0; square < width * width; square++)); do
     if [ -z "${cells[square]}" ]; then
       cells[square]=1
-      echo "$((square % 20)),$((square / 20))"
+      echo "$((square % width)),$((square / width))"
       return
     fi
   done
@@ -37,7 +40,7 @@ while IFS= read -r line; do
       play
     else
       IFS=, read -r x y owner <<<"$line"
-      cells[y * 20 + x]=$owner
+      cells[y * width + x]=$owner
     fi
     continue
   fi
@@ -56,7 +59,7 @@ while IFS= read -r line; do
     BEGIN) play ;;
     TURN*)
       IFS=, read -r x y <<<"${line#TURN }"
-      cells[y * 20 + x]=2
+      cells[y * width + x]=2
       play ;;
     END) exit 0 ;;
   esac
