@@ -34,6 +34,39 @@ constexpr bool hasFive(int code, int n) {
     return false;
 }
 
+// What a line's empty squares make of it, each with one stone more, and so the
+// line's own class: a line is as strong as the best it can become in one move.
+struct LineSuccessors {
+    int fiveSquares = 0;
+    bool openFour = false;  // two of the five squares close the same four stones
+    bool anyWinningFour = false, anyFour = false, anyThree = false, anyClosedThree = false;
+
+    constexpr void add(LineClass s) {
+        if (s == LINE_FIVE)
+            ++fiveSquares;
+        anyWinningFour = anyWinningFour || s == LINE_OPEN_FOUR || s == LINE_DOUBLE_FOUR;
+        anyFour = anyFour || s == LINE_FOUR;
+        anyThree = anyThree || s == LINE_THREE;
+        anyClosedThree = anyClosedThree || s == LINE_CLOSED_THREE;
+    }
+
+    constexpr LineClass lineClass() const {
+        if (fiveSquares >= 2)
+            return openFour ? LINE_OPEN_FOUR : LINE_DOUBLE_FOUR;
+        if (fiveSquares == 1)
+            return LINE_FOUR;
+        if (anyWinningFour)
+            return LINE_THREE;
+        if (anyFour)
+            return LINE_CLOSED_THREE;
+        if (anyThree)
+            return LINE_OPEN_TWO;
+        if (anyClosedThree)
+            return LINE_TWO;
+        return LINE_ONE;
+    }
+};
+
 constexpr std::array<std::uint8_t, 1024> buildClassTable() {
     std::array<std::uint8_t, 1024> table{};
     // A stone more makes a larger code of the same length, so walking down from
@@ -46,39 +79,15 @@ constexpr std::array<std::uint8_t, 1024> buildClassTable() {
         } else if (hasFive(code, n)) {
             c = LINE_FIVE;
         } else {
-            int fiveSquares = 0;
-            bool openFour = false;
-            bool anyFour = false, anyWinningFour = false, anyThree = false, anyClosedThree = false;
-            for (int i = 0; i < n; ++i) {
-                if (stoneAt(code, n, i))
-                    continue;
-                const int next = code | (1 << (n - 1 - i));
-                const LineClass s = static_cast<LineClass>(table[next]);
-                if (s == LINE_FIVE)
-                    ++fiveSquares;
-                anyWinningFour = anyWinningFour || s == LINE_OPEN_FOUR || s == LINE_DOUBLE_FOUR;
-                anyFour = anyFour || s == LINE_FOUR;
-                anyThree = anyThree || s == LINE_THREE;
-                anyClosedThree = anyClosedThree || s == LINE_CLOSED_THREE;
-            }
+            LineSuccessors next;
+            for (int i = 0; i < n; ++i)
+                if (!stoneAt(code, n, i))
+                    next.add(static_cast<LineClass>(table[code | (1 << (n - 1 - i))]));
             for (int i = 0; i + 6 <= n; ++i)
                 if (!stoneAt(code, n, i) && !stoneAt(code, n, i + 5) && stoneAt(code, n, i + 1) &&
                     stoneAt(code, n, i + 2) && stoneAt(code, n, i + 3) && stoneAt(code, n, i + 4))
-                    openFour = true;
-            if (fiveSquares >= 2)
-                c = openFour ? LINE_OPEN_FOUR : LINE_DOUBLE_FOUR;
-            else if (fiveSquares == 1)
-                c = LINE_FOUR;
-            else if (anyWinningFour)
-                c = LINE_THREE;
-            else if (anyFour)
-                c = LINE_CLOSED_THREE;
-            else if (anyThree)
-                c = LINE_OPEN_TWO;
-            else if (anyClosedThree)
-                c = LINE_TWO;
-            else
-                c = LINE_ONE;
+                    next.openFour = true;
+            c = next.lineClass();
         }
         table[code] = c;
     }
@@ -312,8 +321,7 @@ struct RuleClassifier {
             c = LINE_DEAD;
         } else {
             int completions[8];
-            int fiveSquares = 0;
-            bool anyWinningFour = false, anyFour = false, anyThree = false, anyClosedThree = false;
+            LineSuccessors next;
             for (int t = MIDDLE - 4; t <= MIDDLE + 4; ++t) {
                 if (cells[t] != OPEN)
                     continue;
@@ -321,31 +329,14 @@ struct RuleClassifier {
                 const LineClass s = classify(cells);
                 cells[t] = OPEN;
                 if (s == LINE_FIVE)
-                    completions[fiveSquares++] = t;
-                anyWinningFour = anyWinningFour || s == LINE_OPEN_FOUR || s == LINE_DOUBLE_FOUR;
-                anyFour = anyFour || s == LINE_FOUR;
-                anyThree = anyThree || s == LINE_THREE;
-                anyClosedThree = anyClosedThree || s == LINE_CLOSED_THREE;
+                    completions[next.fiveSquares] = t;
+                next.add(s);
             }
             // Two completions five apart close the same four stones: .XXXX.
-            bool openFour = false;
-            for (int i = 0; i < fiveSquares; ++i)
-                for (int j = i + 1; j < fiveSquares; ++j)
-                    openFour = openFour || completions[j] - completions[i] == 5;
-            if (fiveSquares >= 2)
-                c = openFour ? LINE_OPEN_FOUR : LINE_DOUBLE_FOUR;
-            else if (fiveSquares == 1)
-                c = LINE_FOUR;
-            else if (anyWinningFour)
-                c = LINE_THREE;
-            else if (anyFour)
-                c = LINE_CLOSED_THREE;
-            else if (anyThree)
-                c = LINE_OPEN_TWO;
-            else if (anyClosedThree)
-                c = LINE_TWO;
-            else
-                c = LINE_ONE;
+            for (int i = 0; i < next.fiveSquares; ++i)
+                for (int j = i + 1; j < next.fiveSquares; ++j)
+                    next.openFour = next.openFour || completions[j] - completions[i] == 5;
+            c = next.lineClass();
         }
         memo[key] = static_cast<std::uint8_t>(c);
         return c;

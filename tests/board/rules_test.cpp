@@ -13,24 +13,15 @@
 #include "board/rules.h"
 #include "referee_rules.h"
 #include "support/renju_cases.h"
+#include "support/rule_pairs.h"
 
 namespace kelmo {
 namespace {
 
 using referee::Colour;
 
-constexpr struct {
-    Rule engine;
-    referee::Rule referee;
-} RULES[] = {
-    {Rule::FREESTYLE, referee::Rule::Freestyle},
-    {Rule::STANDARD, referee::Rule::Standard},
-    {Rule::RENJU, referee::Rule::Renju},
-    {Rule::CARO, referee::Rule::Caro},
-};
-
 referee::Rule refereeRule(Rule rule) {
-    for (const auto& r : RULES)
+    for (const auto& r : test::RULE_PAIRS)
         if (r.engine == rule)
             return r.referee;
     return referee::Rule::Freestyle;
@@ -80,7 +71,7 @@ TEST(Rules, RenjuCasesAnswerAsTheReferee) {
 // turn on (fours, threes, long rows, closed ends) come up often.
 TEST(Rules, RandomGamesOfEveryRuleAndSizeAgreeWithTheReferee) {
     std::mt19937 random(20261213);
-    for (const auto& r : RULES) {
+    for (const auto& r : test::RULE_PAIRS) {
         for (int size : {10, 15, 20, 21, 22}) {
             SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
             for (int game = 0; game < 6; ++game) {

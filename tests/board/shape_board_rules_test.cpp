@@ -13,21 +13,12 @@
 #include "board/shape_board.h"
 #include "referee_rules.h"
 #include "support/renju_cases.h"
+#include "support/rule_pairs.h"
 
 namespace kelmo {
 namespace {
 
 using referee::Colour;
-
-constexpr struct {
-    Rule engine;
-    referee::Rule referee;
-} RULES[] = {
-    {Rule::FREESTYLE, referee::Rule::Freestyle},
-    {Rule::STANDARD, referee::Rule::Standard},
-    {Rule::RENJU, referee::Rule::Renju},
-    {Rule::CARO, referee::Rule::Caro},
-};
 
 // Black is player 0 on the engine's board.
 Colour colourOf(int player) { return player == 0 ? Colour::Black : Colour::White; }
@@ -35,7 +26,7 @@ Colour colourOf(int player) { return player == 0 ? Colour::Black : Colour::White
 TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomGames) {
     std::mt19937 random(7);
     auto board = std::make_unique<ShapeBoard>();
-    for (const auto& r : RULES) {
+    for (const auto& r : test::RULE_PAIRS) {
         for (int size : {10, 15, 20, 21, 22}) {
             SCOPED_TRACE(std::string(ruleName(r.engine)) + " on " + std::to_string(size));
             board->resize(size);
@@ -82,7 +73,7 @@ TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomGames) {
 TEST(ShapeBoardRules, AFiveIsWhatTheRefereeCallsAWinOnRandomRows) {
     std::mt19937 random(11);
     auto board = std::make_unique<ShapeBoard>();
-    for (const auto& r : RULES) {
+    for (const auto& r : test::RULE_PAIRS) {
         SCOPED_TRACE(ruleName(r.engine));
         board->resize(15);
         board->setRule(r.engine, 1);
