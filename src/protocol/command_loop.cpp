@@ -168,17 +168,19 @@ std::string progressLine(const ProIteration& iteration, int grid) {
     line += " nps ";
     line += std::to_string(perSecond);
     line += " pv";
-    const int length = iteration.pvLength < 0 ? 0 : iteration.pvLength > MAX_PV ? MAX_PV : iteration.pvLength;
-    for (int i = 0; i < length; ++i) {
-        const int square = iteration.pv[i];
-        if (square < 0 || square >= grid * grid)
+    appendPv(line, iteration.pv, iteration.pvLength, grid);
+    return line;
+}
+
+void appendPv(std::string& line, const int* pv, int length, int grid) {
+    for (int i = 0; i < length && i < MAX_PV; ++i) {
+        if (pv[i] < 0 || pv[i] >= grid * grid)
             break;
         line += ' ';
-        line += std::to_string(square % grid);
+        line += std::to_string(pv[i] % grid);
         line += ',';
-        line += std::to_string(square / grid);
+        line += std::to_string(pv[i] / grid);
     }
-    return line;
 }
 
 int runCommandLoop(std::istream& in, std::ostream& out, Brain& brain) {

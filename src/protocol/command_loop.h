@@ -35,5 +35,8 @@ int runCommandLoop(std::istream& in, std::ostream& out, ProBrain& brain);
 std::string progressLine(const ProIteration& iteration, int grid);
 // " mate in N", " mated in N" or " eval E", as progress and n-best lines word a score.
 void appendScore(std::string& line, int mateIn, int score);
+// " x,y" for each square of a principal variation numbered on a grid that wide,
+// up to its first square off the grid and at most MAX_PV of them.
+void appendPv(std::string& line, const int* pv, int length, int grid);
 
 } // namespace kelmo

@@ -76,7 +76,7 @@ constexpr std::int32_t NBEST_MOST = 20;
 constexpr std::int32_t DETAIL_REALTIME = 1;
 constexpr std::int64_t REALTIME_AFTER_MS = 200;
 
-std::string square(int s) { return std::to_string(proColumnOf(s)) + "," + std::to_string(proRowOf(s)); }
+std::string square(int s) { return moveLine(s, PRO_GRID); }
 
 // One move of an n-best list: "MESSAGE nbest R depth D", then "eval E" or
 // "mate in N" / "mated in N" as on a progress line, then "pv" and its line
@@ -88,12 +88,7 @@ std::string nbestLine(int rank, const RankedMove& move) {
     line += std::to_string(move.depth);
     appendScore(line, move.mateIn, move.score);
     line += " pv";
-    for (int i = 0; i < move.pvLength && i < MAX_PV; ++i) {
-        if (move.pv[i] < 0 || move.pv[i] >= PRO_SQUARE_NB)
-            break;
-        line += ' ';
-        line += square(move.pv[i]);
-    }
+    appendPv(line, move.pv, move.pvLength, PRO_GRID);
     return line;
 }
 
