@@ -226,9 +226,10 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     return 0;
 }
 
-// One game from an opening; returns 1 when the challenger wins, 0 when it loses, -1 for a draw.
+// One game from an opening; returns 1 when the challenger wins, 0 when it loses, -1 for a draw. The stones
+// played, the opening's first, go to record when one is given.
 int playGame(const std::vector<int>& opening, bool challengerFirst, const ProParams& challenger,
-             std::uint64_t nodes, std::size_t memory) {
+             std::uint64_t nodes, std::size_t memory, std::vector<int>* record = nullptr) {
     ProSearch searches[2] = {ProSearch(memory), ProSearch(memory)};  // [0] moves first
     searches[challengerFirst ? 0 : 1].setParams(challenger);
     std::vector<int> moves = opening;
@@ -237,17 +238,24 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const ProPar
         cells[moves[i]] = static_cast<int>(i % 2);
     ProLimits limits;
     limits.nodeCap = nodes;
+    int result = -1;
     while (moves.size() < PRO_SQUARE_NB) {
         const int mover = static_cast<int>(moves.size() % 2);
         const ProResult r = searches[mover].search(judging::stonesForMover(moves), 1, limits, nullptr);
-        if (r.square < 0 || cells[r.square] != -1)
-            return (mover == 0) == challengerFirst ? 0 : 1;  // an illegal move loses
+        if (r.square < 0 || cells[r.square] != -1) {
+            result = (mover == 0) == challengerFirst ? 0 : 1;  // an illegal move loses
+            break;
+        }
         cells[r.square] = mover;
         moves.push_back(r.square);
-        if (referee::completesFive(cells, r.square))
-            return (mover == 0) == challengerFirst ? 1 : 0;
+        if (referee::completesFive(cells, r.square)) {
+            result = (mover == 0) == challengerFirst ? 1 : 0;
+            break;
+        }
     }
-    return -1;
+    if (record)
+        *record = std::move(moves);
+    return result;
 }
 
 int runSelfPlay(const char* file, const char* weightsText, const char* paramsFile, std::uint64_t nodes, int games,
@@ -303,9 +311,10 @@ int runSelfPlay(const char* file, const char* weightsText, const char* paramsFil
 
 constexpr int SHAPES_WEIGHED = SHAPE_FIVE - SHAPE_TWO;  // SHAPE_TWO to SHAPE_OPEN_FOUR, per player
 
-// The quiet positions of one recorded game as samples: the side to move's counts, then the opponent's
-// negated, as the evaluation weighs them.
-void gameSamples(const std::vector<int>& moves, int winner, ShapeBoard& board, std::vector<fit::Sample>& out) {
+// Calls visit(me, won) at every quiet position of one recorded game, board set to it: neither side has a five
+// to make and the side to move, me, has no four-three or better (a win in two is no question of values).
+template <class Visit>
+void forEachQuietPosition(const std::vector<int>& moves, int winner, ShapeBoard& board, Visit&& visit) {
     constexpr std::size_t FIRST_SAMPLED = 6;  // the openings' stones are set, not chosen
     board.clear();
     for (std::size_t k = 0; k < moves.size(); ++k) {
@@ -313,17 +322,69 @@ void gameSamples(const std::vector<int>& moves, int winner, ShapeBoard& board, s
         const int other = 1 - me;
         const bool quiet = board.count(me, SHAPE_FIVE) == 0 && board.count(other, SHAPE_FIVE) == 0 &&
                            board.countAtLeast(me, SHAPE_FOUR_THREE) == 0;
-        if (k >= FIRST_SAMPLED && quiet) {
-            fit::Sample sample{std::vector<float>(2 * SHAPES_WEIGHED), me == winner ? 1.0f : 0.0f};
-            for (int sh = SHAPE_TWO; sh < SHAPE_FIVE; ++sh) {
-                sample.features[sh - SHAPE_TWO] = static_cast<float>(board.count(me, static_cast<Shape>(sh)));
-                sample.features[SHAPES_WEIGHED + sh - SHAPE_TWO] =
-                    -static_cast<float>(board.count(other, static_cast<Shape>(sh)));
-            }
-            out.push_back(std::move(sample));
-        }
+        if (k >= FIRST_SAMPLED && quiet)
+            visit(me, me == winner);
         board.play(moves[k]);
     }
+}
+
+// The quiet positions of one recorded game as samples: the side to move's counts, then the opponent's
+// negated, as the evaluation weighs them.
+void gameSamples(const std::vector<int>& moves, int winner, ShapeBoard& board, std::vector<fit::Sample>& out) {
+    forEachQuietPosition(moves, winner, board, [&](int me, bool won) {
+        fit::Sample sample{std::vector<float>(2 * SHAPES_WEIGHED), won ? 1.0f : 0.0f};
+        for (int sh = SHAPE_TWO; sh < SHAPE_FIVE; ++sh) {
+            sample.features[sh - SHAPE_TWO] = static_cast<float>(board.count(me, static_cast<Shape>(sh)));
+            sample.features[SHAPES_WEIGHED + sh - SHAPE_TWO] =
+                -static_cast<float>(board.count(1 - me, static_cast<Shape>(sh)));
+        }
+        out.push_back(std::move(sample));
+    });
+}
+
+// The learned evaluation's samples: feature 0 the shape evaluation in hundreds, then per pattern the side to
+// move's squares of it (1 + pattern) and the opponent's (1 + PATTERN_NB + pattern); pattern 0 is left out.
+constexpr std::size_t PATTERN_FEATURES = 1 + 2 * PATTERN_NB;
+void patternSamples(const std::vector<int>& moves, int winner, ShapeBoard& board,
+                    std::vector<fit::SparseSample>& out) {
+    forEachQuietPosition(moves, winner, board, [&](int me, bool won) {
+        int counts[PATTERN_FEATURES] = {};
+        for (int s = 0; s < PRO_SQUARE_NB; ++s)
+            if (board.isEmpty(s))
+                for (int p = 0; p < PLAYER_NB; ++p)
+                    if (const int pattern = patternOfKey(board.classKey(s, p)))
+                        ++counts[1 + (p == me ? 0 : PATTERN_NB) + pattern];
+        fit::SparseSample sample{{}, won ? 1.0f : 0.0f};
+        sample.features.emplace_back(0, static_cast<float>(evaluate(board) / 100.0));
+        for (std::size_t i = 1; i < PATTERN_FEATURES; ++i)
+            if (counts[i])
+                sample.features.emplace_back(static_cast<std::uint32_t>(i), static_cast<float>(counts[i]));
+        out.push_back(std::move(sample));
+    });
+}
+
+// The games of the record files that a five decided, with their winners; false when a file cannot be read.
+bool readDecidedGames(const std::vector<const char*>& files, std::vector<std::pair<std::vector<int>, int>>& games,
+                      int& skipped) {
+    skipped = 0;
+    for (const char* file : files) {
+        std::vector<std::vector<int>> records;
+        int refused = 0;
+        std::string error;
+        if (!records::readFile(file, records, refused, error)) {
+            std::fprintf(stderr, "kelmo-pro-bench: %s\n", error.c_str());
+            return false;
+        }
+        skipped += refused;
+        for (std::vector<int>& moves : records) {
+            const int winner = fit::winnerByFive(moves);
+            if (winner < 0)
+                ++skipped;
+            else
+                games.emplace_back(std::move(moves), winner);
+        }
+    }
+    return true;
 }
 
 // The built-in values as a model: the best of a range of scales by loss on the samples.
@@ -343,6 +404,20 @@ fit::Model builtInModel(const std::vector<fit::Sample>& samples) {
         }
     }
     return best;
+}
+
+// 3 to 6 stones at random within three lines of the centre, black first, as offsets from it.
+std::vector<std::pair<int, int>> drawOpening(std::mt19937& rng) {
+    constexpr int RADIUS = 3;
+    const int stones = 3 + static_cast<int>(rng() % 4);
+    std::vector<std::pair<int, int>> offsets;
+    while (static_cast<int>(offsets.size()) < stones) {
+        const int dx = static_cast<int>(rng() % (2 * RADIUS + 1)) - RADIUS;
+        const int dy = static_cast<int>(rng() % (2 * RADIUS + 1)) - RADIUS;
+        if (std::find(offsets.begin(), offsets.end(), std::make_pair(dx, dy)) == offsets.end())
+            offsets.emplace_back(dx, dy);
+    }
+    return offsets;
 }
 
 // The opening as offsets from the centre, its smallest form under the eight symmetries: two openings that
@@ -365,7 +440,6 @@ std::vector<int> canonicalOpening(const std::vector<std::pair<int, int>>& offset
 }
 
 int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, int ruleValue) {
-    constexpr int RADIUS = 3;
     std::mt19937 rng(seed);
     ProSearch search(std::size_t{16} << 20);
     search.setBoardSize(size);
@@ -382,14 +456,7 @@ int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, i
     int kept = 0, drawn = 0;
     while (kept < count && drawn < count * 1000) {
         ++drawn;
-        const int stones = 3 + static_cast<int>(rng() % 4);
-        std::vector<std::pair<int, int>> offsets;
-        while (static_cast<int>(offsets.size()) < stones) {
-            const int dx = static_cast<int>(rng() % (2 * RADIUS + 1)) - RADIUS;
-            const int dy = static_cast<int>(rng() % (2 * RADIUS + 1)) - RADIUS;
-            if (std::find(offsets.begin(), offsets.end(), std::make_pair(dx, dy)) == offsets.end())
-                offsets.emplace_back(dx, dy);
-        }
+        const std::vector<std::pair<int, int>> offsets = drawOpening(rng);
         if (!seen.insert(canonicalOpening(offsets)).second)
             continue;
         std::vector<Stone> position;
@@ -397,7 +464,7 @@ int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, i
             position.push_back({proSquareOf(size / 2 + offsets[i].first, size / 2 + offsets[i].second),
                                 static_cast<int>(i % 2)});
         search.clear();
-        const ProResult r = search.search(position, stones % 2, limits, nullptr);
+        const ProResult r = search.search(position, static_cast<int>(offsets.size()) % 2, limits, nullptr);
         if (r.provenWin || r.last.mateIn != 0 || std::abs(r.last.score) > margin)
             continue;
         std::string line;
@@ -411,33 +478,42 @@ int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, i
     return kept == count ? 0 : 1;
 }
 
+// Training games for the evaluation: the built-in brain against itself, each move searched to `nodes`
+// nodes, from `count` openings drawn at random (drawOpening, from `seed`) on 20 x 20, written to standard
+// output as game records. The same seed gives the same games on every machine.
+int runGenerateGames(int count, unsigned seed, std::uint64_t nodes, std::size_t memory) {
+    std::mt19937 rng(seed);
+    const ProParams builtIn;
+    const int centre = PRO_DEFAULT_SIZE / 2;
+    for (int g = 1; g <= count; ++g) {
+        std::vector<int> opening;
+        for (auto [dx, dy] : drawOpening(rng))
+            opening.push_back(proSquareOf(centre + dx, centre + dy));
+        std::vector<int> moves;
+        const int result = playGame(opening, true, builtIn, nodes, memory, &moves);
+        const char* words = result < 0 ? "draw" : moves.size() % 2 ? "A wins" : "B wins";
+        std::printf("%s\n", records::format(g, g, 'A', words, moves).c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int runFit(const std::vector<const char*>& files) {
     auto board = std::make_unique<ShapeBoard>();
     std::vector<fit::Sample> all, training, heldOut;
-    int games = 0, skipped = 0;
-    for (const char* file : files) {
-        std::vector<std::vector<int>> records;
-        int refused = 0;
-        std::string error;
-        if (!records::readFile(file, records, refused, error)) {
-            std::fprintf(stderr, "kelmo-pro-bench: %s\n", error.c_str());
-            return 2;
+    std::vector<std::pair<std::vector<int>, int>> decided;
+    int skipped = 0;
+    if (!readDecidedGames(files, decided, skipped))
+        return 2;
+    int games = 0;
+    for (const auto& [moves, winner] : decided) {
+        std::vector<fit::Sample> samples;
+        gameSamples(moves, winner, *board, samples);
+        for (fit::Sample& s : samples) {
+            all.push_back(s);
+            (games % 5 == 4 ? heldOut : training).push_back(std::move(s));
         }
-        skipped += refused;
-        for (const std::vector<int>& moves : records) {
-            const int winner = fit::winnerByFive(moves);
-            if (winner < 0) {
-                ++skipped;
-                continue;
-            }
-            std::vector<fit::Sample> samples;
-            gameSamples(moves, winner, *board, samples);
-            for (fit::Sample& s : samples) {
-                all.push_back(s);
-                (games % 5 == 4 ? heldOut : training).push_back(std::move(s));
-            }
-            ++games;
-        }
+        ++games;
     }
     std::printf("%d games decided by a five (%d lines skipped), %zu positions\n", games, skipped, all.size());
     if (all.empty() || heldOut.empty())
@@ -460,6 +536,76 @@ int runFit(const std::vector<const char*>& files) {
     return 0;
 }
 
+// The learned evaluation's values from recorded games: a logistic regression of each quiet position's result
+// on the shape evaluation and the counts of every pattern per side (patternSamples), its held-out loss beside
+// the shape evaluation's alone (every fifth game held out), then, fitted on every game, the values in the
+// evaluation's units (the shape evaluation's weight says how many of them a unit of the logit is), written
+// as the source of alphabeta/pattern_values.h to `out`.
+int runFitPatterns(const std::vector<const char*>& files, double l2, const char* out) {
+    auto board = std::make_unique<ShapeBoard>();
+    std::vector<std::pair<std::vector<int>, int>> decided;
+    int skipped = 0;
+    if (!readDecidedGames(files, decided, skipped))
+        return 2;
+    std::vector<fit::SparseSample> all, training, heldOut;
+    for (std::size_t g = 0; g < decided.size(); ++g) {
+        std::vector<fit::SparseSample> samples;
+        patternSamples(decided[g].first, decided[g].second, *board, samples);
+        for (fit::SparseSample& s : samples) {
+            all.push_back(s);
+            (g % 5 == 4 ? heldOut : training).push_back(std::move(s));
+        }
+    }
+    std::printf("%zu games decided by a five (%d lines skipped), %zu positions\n", decided.size(), skipped,
+                all.size());
+    if (all.empty() || heldOut.empty())
+        return 1;
+    auto shapesOnly = [](std::vector<fit::SparseSample> samples) {
+        for (fit::SparseSample& s : samples)
+            s.features.resize(1);
+        return samples;
+    };
+    const fit::Model trained = fit::fitLogistic(training, PATTERN_FEATURES, l2);
+    const fit::Model shapes = fit::fitLogistic(shapesOnly(training), 1, 0);
+    std::printf("held-out loss (%zu positions): patterns and shapes %.4f, shapes alone %.4f\n", heldOut.size(),
+                fit::logLoss(heldOut, trained, 0), fit::logLoss(shapesOnly(heldOut), shapes, 0));
+    std::fflush(stdout);
+
+    const fit::Model model = fit::fitLogistic(all, PATTERN_FEATURES, l2);
+    // Feature 0 is the shape evaluation in hundreds: its weight / 100 is the logit of one evaluation unit.
+    const double unit = model.weights[0] / 100;
+    if (!(unit > 0)) {
+        std::fprintf(stderr, "kelmo-pro-bench: the fit gives the shape evaluation no positive weight\n");
+        return 1;
+    }
+    auto value = [&](double logit) {
+        return static_cast<int>(std::clamp(std::lround(logit / unit), -30000L, 30000L));
+    };
+    std::printf("shape evaluation weight %.5f a unit, tempo %d units\n", unit, value(model.bias));
+    std::string text =
+        "// The evaluation's learned values per pattern (four line classes as a multiset, board/shape_board.h's\n"
+        "// patternOfKey), for the side to move's squares and the opponent's, and the side to move's tempo, in the\n"
+        "// evaluation's units. Written by kelmo-pro-bench --fit-patterns; README says how to make it again.\n"
+        "#pragma once\n\n#include <cstdint>\n\nnamespace kelmo {\n\n";
+    text += "constexpr int LEARNED_TEMPO = " + std::to_string(value(model.bias)) + ";\n";
+    for (int side = 0; side < 2; ++side) {
+        text += side == 0 ? "constexpr std::int16_t LEARNED_OWN[495] = {" : "constexpr std::int16_t LEARNED_OPPONENT[495] = {";
+        for (int pattern = 0; pattern < PATTERN_NB; ++pattern) {
+            const int v = pattern == 0 ? 0 : value(model.weights[1 + side * PATTERN_NB + pattern]);
+            text += (pattern % 20 == 0 ? "\n    " : " ") + std::to_string(v) + (pattern + 1 < PATTERN_NB ? "," : "");
+        }
+        text += "};\n";
+    }
+    text += "\n} // namespace kelmo\n";
+    std::FILE* f = std::fopen(out, "w");
+    if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "kelmo-pro-bench: cannot write %s\n", out);
+        return 2;
+    }
+    std::printf("written %s\n", out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -470,11 +616,14 @@ int main(int argc, char** argv) {
     const char* weights = nullptr;
     const char* paramsFile = nullptr;
     std::vector<const char*> fitFiles;
+    bool fitPatterns = false;
+    double l2 = 1e-5;
+    const char* out = "pattern_values.h";
     std::uint64_t nodes = 100000;
     int games = 1000000;
     std::int64_t ms = 1000;
     std::size_t memory = std::size_t{100} << 20;
-    int makeOpenings = 0, size = 15, margin = 40, ruleValue = 0;
+    int makeOpenings = 0, size = 15, margin = 40, ruleValue = 0, generateGames = 0;
     unsigned seed = 1;
     bool depthGiven = false;
     bool memoryGiven = false;
@@ -489,6 +638,8 @@ int main(int argc, char** argv) {
         }
         else if (!std::strcmp(argv[i], "--make-openings") && i + 1 < argc)
             makeOpenings = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--generate-games") && i + 1 < argc)
+            generateGames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             size = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
@@ -501,10 +652,15 @@ int main(int argc, char** argv) {
             positions = argv[++i];
         else if (!std::strcmp(argv[i], "--selfplay") && i + 1 < argc)
             selfplay = argv[++i];
-        else if (!std::strcmp(argv[i], "--fit") && i + 1 < argc) {
+        else if ((!std::strcmp(argv[i], "--fit") || !std::strcmp(argv[i], "--fit-patterns")) && i + 1 < argc) {
+            fitPatterns = !std::strcmp(argv[i], "--fit-patterns");
             while (i + 1 < argc)
                 fitFiles.push_back(argv[++i]);
         }
+        else if (!std::strcmp(argv[i], "--l2") && i + 1 < argc)
+            l2 = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
         else if (!std::strcmp(argv[i], "--weights") && i + 1 < argc)
             weights = argv[++i];
         else if (!std::strcmp(argv[i], "--params") && i + 1 < argc)
@@ -524,14 +680,16 @@ int main(int argc, char** argv) {
                                  "       kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]\n"
                                  "       kelmo-pro-bench --selfplay FILE [--params FILE] [--weights \"V1 ... V20\"] "
                                  "[--nodes N] [--games G]\n"
+                                 "       kelmo-pro-bench --generate-games COUNT [--seed S] [--nodes N]\n"
                                  "       kelmo-pro-bench --fit FILE...\n"
+                                 "       kelmo-pro-bench [--l2 X] [--out FILE] --fit-patterns FILE...\n"
                                  "       kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] "
                                  "[--margin M] [--rule R]\n");
             return 2;
         }
     }
     if (!fitFiles.empty())
-        return runFit(fitFiles);
+        return fitPatterns ? runFitPatterns(fitFiles, l2, out) : runFit(fitFiles);
     if (makeOpenings > 0) {
         if (size < 10 || size > PRO_GRID) {
             std::fprintf(stderr, "--size takes 10 to %d\n", PRO_GRID);
@@ -539,6 +697,8 @@ int main(int argc, char** argv) {
         }
         return runMakeOpenings(makeOpenings, size, seed, depthGiven ? depth : 8, margin, ruleValue);
     }
+    if (generateGames > 0)
+        return runGenerateGames(generateGames, seed, nodes, memoryGiven ? memory : std::size_t{16} << 20);
     if (selfplay)
         return runSelfPlay(selfplay, weights, paramsFile, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);
     if (positions)

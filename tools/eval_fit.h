@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "labelled_positions.h"
@@ -28,13 +30,36 @@ struct Sample {
     float result;  // 1 when the side to move went on to win, 0 when it lost
 };
 
+// The same with only the features that are not 0, as (index, value): a position shows a few dozen of the
+// hundreds of patterns a learned evaluation weighs.
+struct SparseSample {
+    std::vector<std::pair<std::uint32_t, float>> features;
+    float result;
+};
+
 struct Model {
     std::vector<double> weights;
     double bias = 0;
 };
 
+inline SparseSample sparse(const Sample& s) {
+    SparseSample out{{}, s.result};
+    for (std::size_t i = 0; i < s.features.size(); ++i)
+        if (s.features[i] != 0)
+            out.features.emplace_back(static_cast<std::uint32_t>(i), s.features[i]);
+    return out;
+}
+
+inline std::vector<SparseSample> sparse(const std::vector<Sample>& samples) {
+    std::vector<SparseSample> out;
+    out.reserve(samples.size());
+    for (const Sample& s : samples)
+        out.push_back(sparse(s));
+    return out;
+}
+
 // The log loss of the model on the samples, plus the L2 penalty on its weights (not the bias).
-inline double logLoss(const std::vector<Sample>& samples, const Model& model, double l2,
+inline double logLoss(const std::vector<SparseSample>& samples, const Model& model, double l2,
                       std::vector<double>* gradient = nullptr, double* biasGradient = nullptr) {
     const std::size_t n = model.weights.size();
     if (gradient)
@@ -42,17 +67,17 @@ inline double logLoss(const std::vector<Sample>& samples, const Model& model, do
     if (biasGradient)
         *biasGradient = 0;
     double loss = 0;
-    for (const Sample& s : samples) {
+    for (const SparseSample& s : samples) {
         double z = model.bias;
-        for (std::size_t i = 0; i < n; ++i)
-            z += model.weights[i] * s.features[i];
+        for (const auto& [i, x] : s.features)
+            z += model.weights[i] * x;
         // log(1 + e^-z) and log(1 + e^z) without overflow for large |z|.
         const double softplusNeg = z > 0 ? std::log1p(std::exp(-z)) : -z + std::log1p(std::exp(z));
         loss += s.result * softplusNeg + (1 - s.result) * (softplusNeg + z);
         const double error = 1 / (1 + std::exp(-z)) - s.result;
         if (gradient)
-            for (std::size_t i = 0; i < n; ++i)
-                (*gradient)[i] += error * s.features[i];
+            for (const auto& [i, x] : s.features)
+                (*gradient)[i] += error * x;
         if (biasGradient)
             *biasGradient += error;
     }
@@ -68,9 +93,14 @@ inline double logLoss(const std::vector<Sample>& samples, const Model& model, do
     return loss;
 }
 
+inline double logLoss(const std::vector<Sample>& samples, const Model& model, double l2,
+                      std::vector<double>* gradient = nullptr, double* biasGradient = nullptr) {
+    return logLoss(sparse(samples), model, l2, gradient, biasGradient);
+}
+
 // Full-batch Adam from zero: the loss is convex, so the answer depends on the samples alone, not on the
 // order they come in.
-inline Model fitLogistic(const std::vector<Sample>& samples, std::size_t featureCount, double l2 = 1e-4,
+inline Model fitLogistic(const std::vector<SparseSample>& samples, std::size_t featureCount, double l2 = 1e-4,
                          int iterations = 3000, double rate = 0.01) {
     Model model;
     model.weights.assign(featureCount, 0.0);
@@ -94,6 +124,11 @@ inline Model fitLogistic(const std::vector<Sample>& samples, std::size_t feature
         }
     }
     return model;
+}
+
+inline Model fitLogistic(const std::vector<Sample>& samples, std::size_t featureCount, double l2 = 1e-4,
+                         int iterations = 3000, double rate = 0.01) {
+    return fitLogistic(sparse(samples), featureCount, l2, iterations, rate);
 }
 
 } // namespace kelmo::fit

@@ -20,7 +20,12 @@ constexpr bool isMateScore(int score) { return score >= SCORE_MATE_BOUND || scor
 
 // The static score of the position for the side to move, from the counts of squares per (player, shape)
 // that the board keeps: a few dozen multiplications, so every leaf can afford it.
-int evaluate(const ShapeBoard& board, const EvalWeights& weights = EVAL_WEIGHTS);
+// The learned part, when the board sums the learned values (learnedPatternValues), comes on top: the board's
+// pattern score and the tempo.
+int evaluate(const ShapeBoard& board, const EvalWeights& weights = EVAL_WEIGHTS, int tempo = 0);
+
+// The learned values per class key (CLASS_KEY_NB of them), for ShapeBoard::setPatternValues.
+const PatternValue* learnedPatternValues();
 
 // A square's worth as a move for the side to move: what it makes for itself plus what it takes from the
 // opponent, by the ordering values per shape. Orders the moves of a node and picks the few the search looks at.

@@ -12,6 +12,7 @@ ProEngine::ProEngine(std::size_t tableBytes, const ProParams& params)
       threats_(tableBytes / params.search.threatTableShare),
       table_(tableBytes - tableBytes / params.search.threatTableShare) {
     tableBytes_ = table_.bytes() + threats_.tableBytes();
+    board_.setPatternValues(params_.learned.patterns ? learnedPatternValues() : nullptr);
     clear();
 }
 
@@ -37,6 +38,7 @@ void ProEngine::setParams(const ProParams& params) {
         params_.search.threatTableShare = 1;
     if (resplit)
         resize(bytes);
+    board_.setPatternValues(params_.learned.patterns ? learnedPatternValues() : nullptr);
 }
 
 ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,

@@ -39,6 +39,8 @@ public:
     }
     int boardSize() const { return board_.size(); }
     const ProParams& params() const { return params_; }
+    // The side to move's extra in the evaluation: the learned tempo, when the learned values are in use.
+    int tempo() const { return params_.learned.patterns ? params_.learned.tempo : 0; }
     ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress,
                      std::span<const std::int16_t> banned = {});
 

@@ -71,6 +71,8 @@ void forEachParam(Params& p, Visit&& visit) {
         visit("order.own." + std::to_string(s), p.order.own[s]);
         visit("order.opponent." + std::to_string(s), p.order.opponent[s]);
     }
+    visit("learned.patterns", p.learned.patterns);
+    visit("learned.tempo", p.learned.tempo);
 }
 
 std::string_view trim(std::string_view s) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "alphabeta/pattern_values.h"
 #include "board/shape_board.h"
 
 namespace kelmo {
@@ -140,6 +141,14 @@ constexpr EvalWeights EVAL_WEIGHTS = {{    0,   2,  4,   6,  14,  24,  160, 30, 
 constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240, 2000, 3000, 3000, 100000},
                                       {    0,   3,  9,   12, 30,  60,  300, 100, 1500, 2000, 2000, 50000}};
 
+// The learned part of the evaluation (pattern_values.h): values per pattern of an empty square, summed by the
+// board as it changes, and the side to move's extra for its turn. patterns 0 leaves both out, for matches
+// against the shape values alone.
+struct LearnedParams {
+    int patterns = 1;
+    int tempo = LEARNED_TEMPO;
+};
+
 struct ProParams {
     TimeParams time;
     SpeedModel speed;
@@ -148,6 +157,7 @@ struct ProParams {
     SearchParams search;
     EvalWeights eval = EVAL_WEIGHTS;
     EvalWeights order = ORDER_VALUES;
+    LearnedParams learned;
 };
 
 // The parameter file: one `name value` pair a line (names as writeProParams gives them, e.g.

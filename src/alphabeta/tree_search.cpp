@@ -176,7 +176,7 @@ bool ProEngine::settled(int depth, int ply, int& alpha, int& beta, int& score) {
         return true;
     }
     if (ply >= MAX_PLY - 2) {
-        score = evaluate(board_, params_.eval);
+        score = evaluate(board_, params_.eval, tempo());
         return true;
     }
     // A five to block is played out past the horizon: the line is forced, and a four is no quiet position.
@@ -312,7 +312,7 @@ int ProEngine::horizon(int ply) {
             return SCORE_MATE - ply - line.length;
         }
     }
-    return evaluate(board_, params_.eval);
+    return evaluate(board_, params_.eval, tempo());
 }
 
 } // namespace kelmo

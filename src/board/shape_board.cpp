@@ -185,6 +185,38 @@ constexpr std::array<std::uint8_t, SHAPE_INDEX_NB> RENJU_BLACK_SHAPE_TABLE = bui
 // the most significant; kept per square and player as the classes change.
 constexpr int CLASS_KEY_WEIGHT[DIRECTION_NB] = {729, 81, 9, 1};
 
+// The multiset of a class key's four reduced classes, numbered in the order
+// of their sorted digits (0 for four zeros).
+constexpr std::array<std::int16_t, CLASS_KEY_NB> buildPatternTable() {
+    std::array<int, CLASS_KEY_NB> sortedKey{};
+    std::array<std::int16_t, CLASS_KEY_NB> byKey{};
+    for (int i = 0; i < CLASS_KEY_NB; ++i) {
+        int r[4] = {i / 729, i / 81 % 9, i / 9 % 9, i % 9};
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                if (r[b] < r[a]) {
+                    const int t = r[a];
+                    r[a] = r[b];
+                    r[b] = t;
+                }
+        sortedKey[i] = r[0] * 729 + r[1] * 81 + r[2] * 9 + r[3];
+    }
+    // Sorted keys in increasing order are numbered 0, 1, ...: the key of four zeros is the first.
+    std::array<std::int16_t, CLASS_KEY_NB> number{};
+    int next = 0;
+    for (int k = 0; k < CLASS_KEY_NB; ++k)
+        if (sortedKey[k] == k)
+            number[k] = static_cast<std::int16_t>(next++);
+    for (int i = 0; i < CLASS_KEY_NB; ++i)
+        byKey[i] = number[sortedKey[i]];
+    return byKey;
+}
+
+constexpr std::array<std::int16_t, CLASS_KEY_NB> PATTERN_OF_KEY = buildPatternTable();
+static_assert(PATTERN_OF_KEY[CLASS_KEY_NB - 1] == PATTERN_NB - 1 && PATTERN_OF_KEY[0] == 0);
+
+constexpr std::array<PatternValue, CLASS_KEY_NB> NO_PATTERN_VALUES{};
+
 // Values per class and extra values per shape for squareValue: a combination
 // that wins by force is worth more than its lines.
 constexpr int CLASS_VALUE[LINE_CLASS_NB] = {0, 1, 4, 12, 12, 60, 70, 1000, 1000, 10000};
@@ -495,7 +527,9 @@ LineClass classOfCode(int code) {
     return code >= 2 && code < 1024 ? static_cast<LineClass>(CLASS_OF_CODE[code]) : LINE_DEAD;
 }
 
-ShapeBoard::ShapeBoard() : classTable_(WINDOW_CLASSES.data()), shapeTable_{SHAPE_TABLE.data(), SHAPE_TABLE.data()} {
+ShapeBoard::ShapeBoard()
+    : classTable_(WINDOW_CLASSES.data()), shapeTable_{SHAPE_TABLE.data(), SHAPE_TABLE.data()},
+      patternValues_(NO_PATTERN_VALUES.data()) {
     clear();
 }
 
@@ -537,6 +571,25 @@ bool ShapeBoard::fiveWith(int square, int other, int player, int direction) cons
         return onBoard(cx, cy) && cell_[proSquareOf(cx, cy)] == 1 - player;
     };
     return !(theirs(-(back + 1)) && theirs(ahead + 1));
+}
+
+int patternOfKey(int classKey) { return PATTERN_OF_KEY[classKey]; }
+
+void ShapeBoard::setPatternValues(const PatternValue* values) {
+    patternValues_ = values ? values : NO_PATTERN_VALUES.data();
+    sumPatterns();
+}
+
+void ShapeBoard::sumPatterns() {
+    for (int p = 0; p < PLAYER_NB; ++p) {
+        patternSum_[p][0] = patternSum_[p][1] = 0;
+        for (int s = 0; s < PRO_SQUARE_NB; ++s)
+            if (cell_[s] == EMPTY_CELL) {
+                const PatternValue& v = patternValues_[info_[s].classKey[p]];
+                patternSum_[p][0] += v.own;
+                patternSum_[p][1] += v.opponent;
+            }
+    }
 }
 
 bool ShapeBoard::forbiddenForBlack(int square) const {
@@ -600,6 +653,7 @@ void ShapeBoard::clear() {
     for (int s = 0; s < PRO_SQUARE_NB; ++s)
         if (cell_[s] == EMPTY_CELL)
             refreshAll(s);
+    sumPatterns();
 }
 
 void ShapeBoard::setUp(std::span<const Stone> stones, int sideToMove) {
@@ -701,8 +755,13 @@ inline void ShapeBoard::setShape(int square, int player, Shape shape) {
 template <bool Far>
 inline void ShapeBoard::reclass(int square, int player, int d, int before, int after) {
     SquareInfo& info = info_[square];
+    const int oldKey = info.classKey[player];
     info.classKey[player] = static_cast<std::uint16_t>(
-        info.classKey[player] + (reducedClass(after) - reducedClass(before)) * CLASS_KEY_WEIGHT[d]);
+        oldKey + (reducedClass(after) - reducedClass(before)) * CLASS_KEY_WEIGHT[d]);
+    const PatternValue& was = patternValues_[oldKey];
+    const PatternValue& now = patternValues_[info.classKey[player]];
+    patternSum_[player][0] += now.own - was.own;
+    patternSum_[player][1] += now.opponent - was.opponent;
     setShape(square, player, static_cast<Shape>((Far ? shapeTable_[player] : SHAPE_TABLE.data())[info.classKey[player]]));
 }
 
@@ -777,9 +836,14 @@ void ShapeBoard::placeStone(int s, int player) {
     for (int p = 0; p < PLAYER_NB; ++p) {
         saved.classKey[p] = own.classKey[p];
         saved.shape[p] = own.shape[p];
+        saved.patternSum[p][0] = patternSum_[p][0];
+        saved.patternSum[p][1] = patternSum_[p][1];
     }
     for (int p = 0; p < PLAYER_NB; ++p) {
         setShape(s, p, SHAPE_NONE);
+        const PatternValue& was = patternValues_[own.classKey[p]];
+        patternSum_[p][0] -= was.own;
+        patternSum_[p][1] -= was.opponent;
         own.classKey[p] = 0;
     }
     for (int d = 0; d < DIRECTION_NB; ++d)
@@ -870,6 +934,9 @@ void ShapeBoard::removeStone(int s) {
     for (int p = 0; p < PLAYER_NB; ++p) {
         own.classKey[p] = saved.classKey[p];
         setShape(s, p, static_cast<Shape>(saved.shape[p]));
+        // The squares restored above went back to their keys without their values: the sums come back whole.
+        patternSum_[p][0] = saved.patternSum[p][0];
+        patternSum_[p][1] = saved.patternSum[p][1];
     }
     if (near_[s] > 0)
         addInPlay(s);
@@ -1009,6 +1076,21 @@ const char* ShapeBoard::checkConsistency() const {
         return "the stone count differs from the stones";
     if (key != key_)
         return "the key differs from the stones and the side";
+    for (int p = 0; p < PLAYER_NB; ++p) {
+        std::int32_t sum[2] = {};
+        for (int s = 0; s < PRO_SQUARE_NB; ++s)
+            if (cell_[s] == EMPTY_CELL) {
+                const int r[DIRECTION_NB] = {reducedClass(lineClass(s, p, 0)), reducedClass(lineClass(s, p, 1)),
+                                             reducedClass(lineClass(s, p, 2)), reducedClass(lineClass(s, p, 3))};
+                const int classKey = r[0] * 729 + r[1] * 81 + r[2] * 9 + r[3];
+                if (info_[s].classKey[p] != classKey)
+                    return "a class key differs from the square's classes";
+                sum[0] += patternValues_[classKey].own;
+                sum[1] += patternValues_[classKey].opponent;
+            }
+        if (sum[0] != patternSum_[p][0] || sum[1] != patternSum_[p][1])
+            return "a pattern sum differs from its squares' values";
+    }
     return nullptr;
 }
 

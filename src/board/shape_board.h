@@ -63,6 +63,23 @@ constexpr bool isFourShape(Shape s) { return s >= SHAPE_FOUR && s <= SHAPE_OPEN_
 // same combination rule the board applies.
 Shape combineClasses(LineClass a, LineClass b, LineClass c, LineClass d);
 
+// A square's class key: its four line classes for one player, each below a two
+// read as 0 and the rest counted up from 1 (LINE_TWO) to 8 (LINE_FIVE), in base
+// 9, direction 0 the most significant. 0 on a stone and wherever no line holds
+// two of the player's stones in a run of five.
+constexpr int CLASS_KEY_NB = 9 * 9 * 9 * 9;
+// The same four classes without their directions: one of PATTERN_NB multisets,
+// 0 for class key 0. What an evaluation learned from games weighs.
+constexpr int PATTERN_NB = 495;
+int patternOfKey(int classKey);
+
+// What the evaluation adds per empty square and player, by the square's class
+// key: `own` when the player is the side to move, `opponent` when not.
+struct PatternValue {
+    std::int16_t own;
+    std::int16_t opponent;
+};
+
 // The class of a line code (threat_tables.h's encoding: a leading 1, then a bit
 // per cell, the square counted as a stone), from a table built at compile time.
 LineClass classOfCode(int code);
@@ -147,6 +164,17 @@ public:
     // The last stone played, -1 when none (a null move gives -1 as well).
     int lastMove() const { return historyLength_ ? history_[historyLength_ - 1] : -1; }
 
+    // The values of every empty square's class key, per player (CLASS_KEY_NB
+    // entries, the first {0, 0}), summed as the classes change: patternScore()
+    // reads the sum in one step. The table must outlive the board's use of it;
+    // a board starts with all values 0.
+    void setPatternValues(const PatternValue* values);
+    // The side to move's squares by their `own` values plus the opponent's by
+    // their `opponent` values.
+    int patternScore() const { return patternSum_[side_][0] + patternSum_[1 - side_][1]; }
+    // The square's class key for the player (0 on a stone).
+    int classKey(int square, int player) const { return info_[square].classKey[player]; }
+
     // SHAPE_NONE on a stone.
     Shape shape(int square, int player) const { return static_cast<Shape>(info_[square].shape[player]); }
     // Line class in direction d (0..3, types.h order); LINE_DEAD on a stone.
@@ -229,6 +257,7 @@ private:
         std::uint8_t classes[DIRECTION_NB];
         std::uint16_t classKey[PLAYER_NB];
         std::uint8_t shape[PLAYER_NB];
+        std::int32_t patternSum[PLAYER_NB][2];
     };
     // A stone changes the classes of at most the 40 squares within five cells
     // of it along its lines (32 within four under freestyle).
@@ -246,6 +275,7 @@ private:
     void reclass(int square, int player, int direction, int before, int after);
     void refreshAll(int square);
     void setShape(int square, int player, Shape shape);
+    void sumPatterns();
     void addInPlay(int square);
     void removeInPlay(int square);
 
@@ -282,6 +312,9 @@ private:
     // Per player, the shape of four classes: renju's black has its own, in
     // which a double four or a double three is no shape.
     const std::uint8_t* shapeTable_[PLAYER_NB];
+    const PatternValue* patternValues_;
+    // Per player, the sums of its empty squares' `own` and `opponent` values.
+    std::int32_t patternSum_[PLAYER_NB][2];
     std::uint64_t key_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +219,12 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
         std::mt19937 rng(seed);
         ShapeBoard board;
         board.resize(run.size);
+        // Values per class key for the pattern sums to follow (none on odd seeds: the board's default).
+        std::vector<PatternValue> values(CLASS_KEY_NB, PatternValue{0, 0});
+        for (int key = 1; key < CLASS_KEY_NB; ++key)
+            values[key] = {static_cast<std::int16_t>(rng() % 201 - 100), static_cast<std::int16_t>(rng() % 201 - 100)};
+        if (seed % 2 == 0)
+            board.setPatternValues(values.data());
         std::vector<std::uint64_t> keys;
         int steps = 0;
         while (steps < 220 && board.stoneCount() < run.size * run.size * 3 / 4) {
@@ -250,6 +257,51 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
         }
         EXPECT_EQ(board.key(), 0u);
     }
+}
+
+// A pattern is the class key's four classes without their order: every key
+// of the same classes in another order has the pattern, and the 495 multisets
+// of nine reduced classes are told apart.
+TEST(ShapeBoardPatterns, AreTheClassesWithoutTheirDirections) {
+    std::vector<int> seen(PATTERN_NB, 0);
+    for (int key = 0; key < CLASS_KEY_NB; ++key) {
+        const int pattern = patternOfKey(key);
+        ASSERT_GE(pattern, 0);
+        ASSERT_LT(pattern, PATTERN_NB);
+        ++seen[pattern];
+        const int d[4] = {key / 729, key / 81 % 9, key / 9 % 9, key % 9};
+        EXPECT_EQ(patternOfKey(d[3] * 729 + d[1] * 81 + d[2] * 9 + d[0]), pattern) << key;
+        EXPECT_EQ(patternOfKey(d[1] * 729 + d[2] * 81 + d[3] * 9 + d[0]), pattern) << key;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0);
+    EXPECT_EQ(seen[0], 1);  // only the key of no line at all
+}
+
+// The pattern score takes the side to move's squares at their `own` values and
+// the opponent's at their `opponent` values, and follows the side: a pass
+// swaps who is who.
+TEST(ShapeBoardPatterns, ScoreWeighsEachSideByItsRole) {
+    std::vector<PatternValue> values(CLASS_KEY_NB, PatternValue{1, 100});
+    values[0] = {0, 0};
+    const ShapeBoard fixture = boardFrom(R"(
+        . . . . . .
+        . x x . . .
+        . . . . o .
+        . . . . . .)", 0, 8, 8);
+    auto board = std::make_unique<ShapeBoard>(fixture);
+    board->setPatternValues(values.data());
+    int squares[PLAYER_NB] = {};
+    for (int s = 0; s < PRO_SQUARE_NB; ++s)
+        for (int p = 0; p < PLAYER_NB; ++p)
+            squares[p] += board->isEmpty(s) && board->classKey(s, p) != 0;
+    ASSERT_GT(squares[0], 0);
+    ASSERT_GT(squares[1], 0);
+    EXPECT_EQ(board->patternScore(), squares[0] + 100 * squares[1]);
+    board->playNull();
+    EXPECT_EQ(board->patternScore(), squares[1] + 100 * squares[0]);
+    board->undo();
+    board->setPatternValues(nullptr);
+    EXPECT_EQ(board->patternScore(), 0);
 }
 
 // The edge of a smaller board blocks like the edge of the grid: four stones
