@@ -226,12 +226,15 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     return 0;
 }
 
-// One game from an opening; returns 1 when the challenger wins, 0 when it loses, -1 for a draw. The stones
-// played, the opening's first, go to record when one is given.
+// One game from an opening, the challenger against the opponent's parameters (the built-in ones unless
+// given); returns 1 when the challenger wins, 0 when it loses, -1 for a draw. The stones played, the
+// opening's first, go to record when one is given.
 int playGame(const std::vector<int>& opening, bool challengerFirst, const ProParams& challenger,
-             std::uint64_t nodes, std::size_t memory, std::vector<int>* record = nullptr) {
+             std::uint64_t nodes, std::size_t memory, std::vector<int>* record = nullptr,
+             const ProParams& opponent = ProParams{}) {
     ProSearch searches[2] = {ProSearch(memory), ProSearch(memory)};  // [0] moves first
     searches[challengerFirst ? 0 : 1].setParams(challenger);
+    searches[challengerFirst ? 1 : 0].setParams(opponent);
     std::vector<int> moves = opening;
     std::vector<int> cells(PRO_SQUARE_NB, -1);
     for (std::size_t i = 0; i < moves.size(); ++i)
@@ -239,7 +242,8 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const ProPar
     ProLimits limits;
     limits.nodeCap = nodes;
     int result = -1;
-    while (moves.size() < PRO_SQUARE_NB) {
+    // The games are played on 20 x 20, a corner of the grid: a full board is a draw.
+    while (moves.size() < static_cast<std::size_t>(PRO_DEFAULT_SIZE * PRO_DEFAULT_SIZE)) {
         const int mover = static_cast<int>(moves.size() % 2);
         const ProResult r = searches[mover].search(judging::stonesForMover(moves), 1, limits, nullptr);
         if (r.square < 0 || cells[r.square] != -1) {
@@ -478,19 +482,26 @@ int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, i
     return kept == count ? 0 : 1;
 }
 
-// Training games for the evaluation: the built-in brain against itself, each move searched to `nodes`
+// Training games for the evaluation: the brain (built-in parameters, or a file's) against itself, each move searched to `nodes`
 // nodes, from `count` openings drawn at random (drawOpening, from `seed`) on 20 x 20, written to standard
 // output as game records. The same seed gives the same games on every machine.
-int runGenerateGames(int count, unsigned seed, std::uint64_t nodes, std::size_t memory) {
+int runGenerateGames(int count, unsigned seed, std::uint64_t nodes, std::size_t memory, const char* paramsFile) {
     std::mt19937 rng(seed);
-    const ProParams builtIn;
+    ProParams params;
+    if (paramsFile) {
+        std::string error;
+        if (!readProParamsFile(paramsFile, params, error)) {
+            std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
+            return 2;
+        }
+    }
     const int centre = PRO_DEFAULT_SIZE / 2;
     for (int g = 1; g <= count; ++g) {
         std::vector<int> opening;
         for (auto [dx, dy] : drawOpening(rng))
             opening.push_back(proSquareOf(centre + dx, centre + dy));
         std::vector<int> moves;
-        const int result = playGame(opening, true, builtIn, nodes, memory, &moves);
+        const int result = playGame(opening, true, params, nodes, memory, &moves, params);
         const char* words = result < 0 ? "draw" : moves.size() % 2 ? "A wins" : "B wins";
         std::printf("%s\n", records::format(g, g, 'A', words, moves).c_str());
         std::fflush(stdout);
@@ -680,7 +691,7 @@ int main(int argc, char** argv) {
                                  "       kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]\n"
                                  "       kelmo-pro-bench --selfplay FILE [--params FILE] [--weights \"V1 ... V20\"] "
                                  "[--nodes N] [--games G]\n"
-                                 "       kelmo-pro-bench --generate-games COUNT [--seed S] [--nodes N]\n"
+                                 "       kelmo-pro-bench --generate-games COUNT [--seed S] [--nodes N] [--params FILE]\n"
                                  "       kelmo-pro-bench --fit FILE...\n"
                                  "       kelmo-pro-bench [--l2 X] [--out FILE] --fit-patterns FILE...\n"
                                  "       kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] "
@@ -698,7 +709,7 @@ int main(int argc, char** argv) {
         return runMakeOpenings(makeOpenings, size, seed, depthGiven ? depth : 8, margin, ruleValue);
     }
     if (generateGames > 0)
-        return runGenerateGames(generateGames, seed, nodes, memoryGiven ? memory : std::size_t{16} << 20);
+        return runGenerateGames(generateGames, seed, nodes, memoryGiven ? memory : std::size_t{16} << 20, paramsFile);
     if (selfplay)
         return runSelfPlay(selfplay, weights, paramsFile, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);
     if (positions)
