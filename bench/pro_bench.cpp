@@ -142,7 +142,7 @@ int runFixed(int depth, bool signatureOnly) {
     return 0;
 }
 
-int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verbose) {
+int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verbose, const char* paramsFile) {
     std::vector<labelled::Row> positions;
     std::string error;
     if (!labelled::readFile(file, positions, error)) {
@@ -150,6 +150,15 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         return 2;
     }
     ProSearch search(memory);
+    if (paramsFile) {
+        ProParams params;
+        if (!readProParamsFile(paramsFile, params, error)) {
+            std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
+            return 2;
+        }
+        search.setParams(params);
+    }
+    std::vector<int> depths;  // of the searches that ended without a mate: how deep the clock let them go
     ThreatSearch judge(judging::TABLE_BYTES);
     ShapeBoard board;
     int searchMates = 0;
@@ -166,6 +175,8 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         nodes += r.last.nodes;
         const bool claimed = r.provenWin || r.last.mateIn > 0;
+        if (!claimed)
+            depths.push_back(r.last.depth);
         if (r.provenWin && !labelled::lineReplays(p.moves, r.winLine.moves, r.winLine.length))
             ++badLines;
         if (!r.provenWin && r.last.mateIn > 0) {
@@ -223,6 +234,11 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     std::printf("mates found by the search itself: %d; claimed lines that do not replay: %d\n", searchMates,
                 badLines);
     std::printf("nodes %" PRIu64 " in %.1f s, %.0f nodes/s\n", nodes, seconds, seconds > 0 ? nodes / seconds : 0.0);
+    if (!depths.empty()) {
+        std::sort(depths.begin(), depths.end());
+        std::printf("depth of the %zu searches without a mate: median %d, lowest %d, highest %d\n", depths.size(),
+                    depths[depths.size() / 2], depths.front(), depths.back());
+    }
     return 0;
 }
 
@@ -688,7 +704,7 @@ int main(int argc, char** argv) {
         }
         else {
             std::fprintf(stderr, "usage: kelmo-pro-bench [--signature] [--depth D]\n"
-                                 "       kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]\n"
+                                 "       kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--params FILE] [--verbose]\n"
                                  "       kelmo-pro-bench --selfplay FILE [--params FILE] [--weights \"V1 ... V20\"] "
                                  "[--nodes N] [--games G]\n"
                                  "       kelmo-pro-bench --generate-games COUNT [--seed S] [--nodes N] [--params FILE]\n"
@@ -713,6 +729,6 @@ int main(int argc, char** argv) {
     if (selfplay)
         return runSelfPlay(selfplay, weights, paramsFile, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);
     if (positions)
-        return runLabelled(positions, ms, memory, verbose);
+        return runLabelled(positions, ms, memory, verbose, paramsFile);
     return runFixed(depth, signatureOnly);
 }

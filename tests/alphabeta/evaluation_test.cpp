@@ -1,11 +1,12 @@
-// The static evaluation: blind to the board's orientation, and ranking the side to move's threats above the
-// same threats of the opponent.
+// The static evaluation, with the learned pattern values and without: blind to the board's orientation,
+// ranking the side to move's threats above the same threats of the opponent, and within its limit.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "alphabeta/evaluation.h"
+#include "alphabeta/pattern_values.h"
 #include "board/shape_board.h"
 #include "support/board_diagram.h"
 
@@ -55,24 +56,38 @@ const char* const POSITIONS[] = {
     )",
 };
 
+// The evaluation with the learned values and tempo (learned.patterns 1), and the shapes alone.
+struct Flavour {
+    const char* what;
+    const PatternValue* values;
+    int tempo;
+};
+const Flavour FLAVOURS[] = {{"shapes alone", nullptr, 0}, {"learned", learnedPatternValues(), LEARNED_TEMPO}};
+
+int evaluateAs(ShapeBoard& board, const Flavour& flavour) {
+    board.setPatternValues(flavour.values);
+    return evaluate(board, EVAL_WEIGHTS, flavour.tempo);
+}
+
 TEST(Evaluation, TheSameUnderEveryRotationAndMirror) {
-    for (const char* diagram : POSITIONS)
-        for (int originX : {0, 6})
-            for (int side = 0; side < 2; ++side) {
-                const std::vector<Stone> stones = diagramStones(diagram, originX, 1);
-                ShapeBoard board;
-                board.setUp(stones, side);
-                const int reference = evaluate(board);
-                for (int symmetry = 1; symmetry < 8; ++symmetry) {
-                    std::vector<Stone> turned = stones;
-                    for (Stone& s : turned)
-                        s.square = transform(s.square, symmetry);
-                    ShapeBoard other;
-                    other.setUp(turned, side);
-                    EXPECT_EQ(evaluate(other), reference)
-                        << "symmetry " << symmetry << ", side " << side << ", origin " << originX;
+    for (const Flavour& flavour : FLAVOURS)
+        for (const char* diagram : POSITIONS)
+            for (int originX : {0, 6})
+                for (int side = 0; side < 2; ++side) {
+                    const std::vector<Stone> stones = diagramStones(diagram, originX, 1);
+                    ShapeBoard board;
+                    board.setUp(stones, side);
+                    const int reference = evaluateAs(board, flavour);
+                    for (int symmetry = 1; symmetry < 8; ++symmetry) {
+                        std::vector<Stone> turned = stones;
+                        for (Stone& s : turned)
+                            s.square = transform(s.square, symmetry);
+                        ShapeBoard other;
+                        other.setUp(turned, side);
+                        EXPECT_EQ(evaluateAs(other, flavour), reference) << flavour.what << ", symmetry "
+                            << symmetry << ", side " << side << ", origin " << originX;
+                    }
                 }
-            }
 }
 
 TEST(Evaluation, AThreatCountsMoreForTheSideThatMovesNext) {
@@ -84,10 +99,11 @@ TEST(Evaluation, AThreatCountsMoreForTheSideThatMovesNext) {
         . . . . . . . . . .
     )", 4, 8);
     ShapeBoard board;
-    for (int side = 0; side < 2; ++side) {
-        board.setUp(stones, side);
-        EXPECT_GT(evaluate(board), 0) << "side " << side;
-    }
+    for (const Flavour& flavour : FLAVOURS)
+        for (int side = 0; side < 2; ++side) {
+            board.setUp(stones, side);
+            EXPECT_GT(evaluateAs(board, flavour), 0) << flavour.what << ", side " << side;
+        }
 }
 
 TEST(Evaluation, StaysWithinItsLimitFarBelowMateScores) {
@@ -97,12 +113,14 @@ TEST(Evaluation, StaysWithinItsLimitFarBelowMateScores) {
         for (int x : {2, 3, 4, 12, 13, 14})
             stones.push_back({proSquareOf(x, row), 1});
     ShapeBoard board;
-    board.setUp(stones, 1);
-    EXPECT_LE(evaluate(board), EVAL_LIMIT);
-    EXPECT_FALSE(isMateScore(evaluate(board)));
-    board.setUp(stones, 0);
-    EXPECT_GE(evaluate(board), -EVAL_LIMIT);
-    EXPECT_FALSE(isMateScore(evaluate(board)));
+    for (const Flavour& flavour : FLAVOURS) {
+        board.setUp(stones, 1);
+        EXPECT_LE(evaluateAs(board, flavour), EVAL_LIMIT) << flavour.what;
+        EXPECT_FALSE(isMateScore(evaluateAs(board, flavour))) << flavour.what;
+        board.setUp(stones, 0);
+        EXPECT_GE(evaluateAs(board, flavour), -EVAL_LIMIT) << flavour.what;
+        EXPECT_FALSE(isMateScore(evaluateAs(board, flavour))) << flavour.what;
+    }
 }
 
 } // namespace
