@@ -215,7 +215,6 @@ constexpr std::array<std::int16_t, CLASS_KEY_NB> buildPatternTable() {
 constexpr std::array<std::int16_t, CLASS_KEY_NB> PATTERN_OF_KEY = buildPatternTable();
 static_assert(PATTERN_OF_KEY[CLASS_KEY_NB - 1] == PATTERN_NB - 1 && PATTERN_OF_KEY[0] == 0);
 
-constexpr std::array<PatternValue, CLASS_KEY_NB> NO_PATTERN_VALUES{};
 
 // Values per class and extra values per shape for squareValue: a combination
 // that wins by force is worth more than its lines.
@@ -529,7 +528,7 @@ LineClass classOfCode(int code) {
 
 ShapeBoard::ShapeBoard()
     : classTable_(WINDOW_CLASSES.data()), shapeTable_{SHAPE_TABLE.data(), SHAPE_TABLE.data()},
-      patternValues_(NO_PATTERN_VALUES.data()) {
+      patternValues_(nullptr) {
     clear();
 }
 
@@ -576,14 +575,14 @@ bool ShapeBoard::fiveWith(int square, int other, int player, int direction) cons
 int patternOfKey(int classKey) { return PATTERN_OF_KEY[classKey]; }
 
 void ShapeBoard::setPatternValues(const PatternValue* values) {
-    patternValues_ = values ? values : NO_PATTERN_VALUES.data();
+    patternValues_ = values;
     sumPatterns();
 }
 
 void ShapeBoard::sumPatterns() {
     for (int p = 0; p < PLAYER_NB; ++p) {
         patternSum_[p][0] = patternSum_[p][1] = 0;
-        for (int s = 0; s < PRO_SQUARE_NB; ++s)
+        for (int s = 0; s < PRO_SQUARE_NB && patternValues_; ++s)
             if (cell_[s] == EMPTY_CELL) {
                 const PatternValue& v = patternValues_[info_[s].classKey[p]];
                 patternSum_[p][0] += v.own;
@@ -758,10 +757,14 @@ inline void ShapeBoard::reclass(int square, int player, int d, int before, int a
     const int oldKey = info.classKey[player];
     info.classKey[player] = static_cast<std::uint16_t>(
         oldKey + (reducedClass(after) - reducedClass(before)) * CLASS_KEY_WEIGHT[d]);
-    const PatternValue& was = patternValues_[oldKey];
-    const PatternValue& now = patternValues_[info.classKey[player]];
-    patternSum_[player][0] += now.own - was.own;
-    patternSum_[player][1] += now.opponent - was.opponent;
+    // Without values (the threat searches' boards, and the evaluation without them) the sums stay 0 and
+    // cost no lookups: this runs for every line a stone changes.
+    if (patternValues_) {
+        const PatternValue& was = patternValues_[oldKey];
+        const PatternValue& now = patternValues_[info.classKey[player]];
+        patternSum_[player][0] += now.own - was.own;
+        patternSum_[player][1] += now.opponent - was.opponent;
+    }
     setShape(square, player, static_cast<Shape>((Far ? shapeTable_[player] : SHAPE_TABLE.data())[info.classKey[player]]));
 }
 
@@ -841,9 +844,11 @@ void ShapeBoard::placeStone(int s, int player) {
     }
     for (int p = 0; p < PLAYER_NB; ++p) {
         setShape(s, p, SHAPE_NONE);
-        const PatternValue& was = patternValues_[own.classKey[p]];
-        patternSum_[p][0] -= was.own;
-        patternSum_[p][1] -= was.opponent;
+        if (patternValues_) {
+            const PatternValue& was = patternValues_[own.classKey[p]];
+            patternSum_[p][0] -= was.own;
+            patternSum_[p][1] -= was.opponent;
+        }
         own.classKey[p] = 0;
     }
     for (int d = 0; d < DIRECTION_NB; ++d)
@@ -1085,8 +1090,10 @@ const char* ShapeBoard::checkConsistency() const {
                 const int classKey = r[0] * 729 + r[1] * 81 + r[2] * 9 + r[3];
                 if (info_[s].classKey[p] != classKey)
                     return "a class key differs from the square's classes";
-                sum[0] += patternValues_[classKey].own;
-                sum[1] += patternValues_[classKey].opponent;
+                if (patternValues_) {
+                    sum[0] += patternValues_[classKey].own;
+                    sum[1] += patternValues_[classKey].opponent;
+                }
             }
         if (sum[0] != patternSum_[p][0] || sum[1] != patternSum_[p][1])
             return "a pattern sum differs from its squares' values";

@@ -312,7 +312,7 @@ private:
     // Per player, the shape of four classes: renju's black has its own, in
     // which a double four or a double three is no shape.
     const std::uint8_t* shapeTable_[PLAYER_NB];
-    const PatternValue* patternValues_;
+    const PatternValue* patternValues_;  // null: no values, the sums stay 0
     // Per player, the sums of its empty squares' `own` and `opponent` values.
     std::int32_t patternSum_[PLAYER_NB][2];
     std::uint64_t key_;
