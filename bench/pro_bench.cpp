@@ -142,6 +142,17 @@ int runFixed(int depth, bool signatureOnly) {
     return 0;
 }
 
+// The built-in parameters with a `--params` file's values on top, when one is given; false, with the line
+// written to standard error, when the file cannot be read.
+bool paramsFrom(const char* paramsFile, ProParams& params) {
+    std::string error;
+    if (paramsFile && !readProParamsFile(paramsFile, params, error)) {
+        std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verbose, const char* paramsFile) {
     std::vector<labelled::Row> positions;
     std::string error;
@@ -149,15 +160,11 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    ProParams params;
+    if (!paramsFrom(paramsFile, params))
+        return 2;
     ProSearch search(memory);
-    if (paramsFile) {
-        ProParams params;
-        if (!readProParamsFile(paramsFile, params, error)) {
-            std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
-            return 2;
-        }
-        search.setParams(params);
-    }
+    search.setParams(params);
     std::vector<int> depths;  // of the searches that ended without a mate: how deep the clock let them go
     ThreatSearch judge(judging::TABLE_BYTES);
     ShapeBoard board;
@@ -281,13 +288,8 @@ int playGame(const std::vector<int>& opening, bool challengerFirst, const ProPar
 int runSelfPlay(const char* file, const char* weightsText, const char* paramsFile, std::uint64_t nodes, int games,
                 std::size_t memory) {
     ProParams challenger;
-    if (paramsFile) {
-        std::string error;
-        if (!readProParamsFile(paramsFile, challenger, error)) {
-            std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
-            return 2;
-        }
-    }
+    if (!paramsFrom(paramsFile, challenger))
+        return 2;
     if (weightsText) {
         std::istringstream in(weightsText);
         for (int i = SHAPE_TWO; i < SHAPE_FIVE; ++i)
@@ -504,13 +506,8 @@ int runMakeOpenings(int count, int size, unsigned seed, int depth, int margin, i
 int runGenerateGames(int count, unsigned seed, std::uint64_t nodes, std::size_t memory, const char* paramsFile) {
     std::mt19937 rng(seed);
     ProParams params;
-    if (paramsFile) {
-        std::string error;
-        if (!readProParamsFile(paramsFile, params, error)) {
-            std::fprintf(stderr, "%s: %s\n", paramsFile, error.c_str());
-            return 2;
-        }
-    }
+    if (!paramsFrom(paramsFile, params))
+        return 2;
     const int centre = PRO_DEFAULT_SIZE / 2;
     for (int g = 1; g <= count; ++g) {
         std::vector<int> opening;

@@ -12,7 +12,7 @@ ProEngine::ProEngine(std::size_t tableBytes, const ProParams& params)
       threats_(tableBytes / params.search.threatTableShare),
       table_(tableBytes - tableBytes / params.search.threatTableShare) {
     tableBytes_ = table_.bytes() + threats_.tableBytes();
-    board_.setPatternValues(params_.learned.patterns ? learnedPatternValues() : nullptr);
+    usePatternValues();
     clear();
 }
 
@@ -38,6 +38,10 @@ void ProEngine::setParams(const ProParams& params) {
         params_.search.threatTableShare = 1;
     if (resplit)
         resize(bytes);
+    usePatternValues();
+}
+
+void ProEngine::usePatternValues() {
     board_.setPatternValues(params_.learned.patterns ? learnedPatternValues() : nullptr);
 }
 

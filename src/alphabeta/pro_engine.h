@@ -45,6 +45,8 @@ public:
                      std::span<const std::int16_t> banned = {});
 
 private:
+    // The board sums the learned values when the parameters turn them on.
+    void usePatternValues();
     // ---- the turn (pro_engine.cpp) ----
     void startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
                      std::span<const std::int16_t> banned);
