@@ -8,7 +8,7 @@
 // proven and played, the defences that hold against the threat search, and any claimed win in a quiet
 // position; every claimed line is replayed on a referee board.
 //
-//   kelmo-pro-bench [--signature] [--depth D]
+//   kelmo-pro-bench [--signature] [--depth D] [--params FILE]
 //   kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]
 //
 // With --selfplay FILE it plays every opening of FILE (lines of dx,dy pairs around the centre, black first)
@@ -103,7 +103,12 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h * 0x100000001b3ULL;
 }
 
-int runFixed(int depth, bool signatureOnly) {
+bool paramsFrom(const char* paramsFile, ProParams& params);
+
+int runFixed(int depth, bool signatureOnly, const char* paramsFile) {
+    ProParams params;
+    if (!paramsFrom(paramsFile, params))
+        return 2;
     std::uint64_t totalNodes = 0;
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     ProLimits limits;
@@ -111,6 +116,8 @@ int runFixed(int depth, bool signatureOnly) {
     int index = 0;
     for (const char* text : POSITIONS) {
         ProSearch search(BENCH_TABLE_BYTES);
+        if (paramsFile)
+            search.setParams(params);
         const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         const ProResult r = search.search(stones, 1, limits, nullptr);
         totalNodes += r.last.nodes;
@@ -133,6 +140,8 @@ int runFixed(int depth, bool signatureOnly) {
     std::uint64_t nodes = 0;
     for (const char* text : POSITIONS) {
         ProSearch search(BENCH_TABLE_BYTES);
+        if (paramsFile)
+            search.setParams(params);
         const std::vector<Stone> stones = judging::stonesForMover(parseMoves(text));
         nodes += search.search(stones, 1, limits, nullptr).last.nodes;
     }
@@ -700,7 +709,7 @@ int main(int argc, char** argv) {
             memoryGiven = true;
         }
         else {
-            std::fprintf(stderr, "usage: kelmo-pro-bench [--signature] [--depth D]\n"
+            std::fprintf(stderr, "usage: kelmo-pro-bench [--signature] [--depth D] [--params FILE]\n"
                                  "       kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--params FILE] [--verbose]\n"
                                  "       kelmo-pro-bench --selfplay FILE [--params FILE] [--weights \"V1 ... V20\"] "
                                  "[--nodes N] [--games G]\n"
@@ -727,5 +736,5 @@ int main(int argc, char** argv) {
         return runSelfPlay(selfplay, weights, paramsFile, nodes, games, memoryGiven ? memory : std::size_t{16} << 20);
     if (positions)
         return runLabelled(positions, ms, memory, verbose, paramsFile);
-    return runFixed(depth, signatureOnly);
+    return runFixed(depth, signatureOnly, paramsFile);
 }

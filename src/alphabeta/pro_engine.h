@@ -96,6 +96,8 @@ private:
     int alphaBeta(int depth, int ply, int alpha, int beta);
     bool settled(int depth, int ply, int& alpha, int& beta, int& score);
     int lateMoveReduction(int index, int depth, int ply, int move) const;
+    bool quietMove(int ply, int move) const;
+    bool facingWinInTwo() const;
     bool canWinInThree() const;
     // A leaf: a win by fours for the side to move if the threat search finds one quickly, else the evaluation.
     int horizon(int ply);

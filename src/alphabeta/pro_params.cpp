@@ -63,6 +63,14 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("search.aspirationFromDepth", p.search.aspirationFromDepth);
     visit("search.aspirationWiden", p.search.aspirationWiden);
     visit("search.threatTableShare", p.search.threatTableShare);
+    visit("search.nullMoveFromDepth", p.search.nullMoveFromDepth);
+    visit("search.nullMoveReduction", p.search.nullMoveReduction);
+    visit("search.nullMoveDeepFrom", p.search.nullMoveDeepFrom);
+    visit("search.futilityDepth", p.search.futilityDepth);
+    visit("search.futilityMargin", p.search.futilityMargin);
+    visit("search.lateMoveDepth", p.search.lateMoveDepth);
+    visit("search.lateMoveBase", p.search.lateMoveBase);
+    visit("search.lateMovePerDepth", p.search.lateMovePerDepth);
     for (int s = 0; s < SHAPE_NB; ++s) {
         visit("eval.own." + std::to_string(s), p.eval.own[s]);
         visit("eval.opponent." + std::to_string(s), p.eval.opponent[s]);

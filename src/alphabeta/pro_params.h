@@ -120,6 +120,23 @@ struct SearchParams {
     int aspirationDelta = 60;
     int aspirationFromDepth = 3;
     int aspirationWiden = 4;
+    // Null move: off the principal variation, from depth nullMoveFromDepth on (0: never), where the static
+    // evaluation already reaches beta and the opponent has no win in two to answer, the side to move passes
+    // and the opponent searches nullMoveReduction plies shallower (one more from nullMoveDeepFrom); a pass
+    // that still fails high cuts the node. A stone never hurts its owner in gomoku, so a position that holds
+    // after a pass holds after the best move: the risk is only the shallower look.
+    int nullMoveFromDepth = 0;
+    int nullMoveReduction = 2;
+    int nullMoveDeepFrom = 8;
+    // Futility: at depth futilityDepth and below (0: never), a quiet move (as for the reductions) is not
+    // searched where the static evaluation plus futilityMargin per ply of depth cannot reach alpha.
+    int futilityDepth = 0;
+    int futilityMargin = 80;
+    // Move-count pruning: at depth lateMoveDepth and below (0: never), quiet moves past the first
+    // lateMoveBase + lateMovePerDepth * depth are not searched.
+    int lateMoveDepth = 0;
+    int lateMoveBase = 3;
+    int lateMovePerDepth = 2;
     // The threat searches' tables get 1/threatTableShare of the table memory, the transposition table the rest.
     int threatTableShare = 4;
 };

@@ -213,6 +213,25 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
         }
     }
 
+    const SearchParams& params = params_.search;
+    const bool prunable = !pvNode && !facingWinInTwo();
+    // The static evaluation, where a pruning below asks for it.
+    const bool wantsEval = prunable && ((params.nullMoveFromDepth > 0 && depth >= params.nullMoveFromDepth) ||
+                                        depth <= params.futilityDepth);
+    const int staticEval = wantsEval ? evaluate(board_, params_.eval, tempo()) : 0;
+    if (wantsEval && params.nullMoveFromDepth > 0 && depth >= params.nullMoveFromDepth && staticEval >= beta &&
+        board_.lastMove() >= 0 && beta < SCORE_MATE_BOUND) {
+        const int reduction = params.nullMoveReduction + (depth >= params.nullMoveDeepFrom ? 1 : 0);
+        board_.playNull();
+        const int nullScore = -alphaBeta(depth - 1 - reduction, ply + 1, -beta, -beta + 1);
+        board_.undo();
+        if (stop_)
+            return 0;
+        // A mate behind a pass is not a mate behind a move.
+        if (nullScore >= beta)
+            return nullScore >= SCORE_MATE_BOUND ? beta : nullScore;
+    }
+
     MovePicker picker(board_, threats_, history_, params_, ply, ttMove, nearRootThreatNodes(ply), moves_[ply]);
     if (picker.searchedThreats())
         countThreatNodes();
@@ -224,7 +243,14 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
     const int originalAlpha = alpha;
     int best = -SCORE_INFINITE;
     int bestMove = -1;
+    bool pruned = false;
     for (int i = 0, m = picker.next(); m >= 0; ++i, m = picker.next()) {
+        if (prunable && i > 0 && !picker.forced() && quietMove(ply, m) &&
+            ((depth <= params.futilityDepth && staticEval + params.futilityMargin * depth <= alpha) ||
+             (depth <= params.lateMoveDepth && i >= params.lateMoveBase + params.lateMovePerDepth * depth))) {
+            pruned = true;
+            continue;
+        }
         // A single reply costs no depth: the line it belongs to is as forced as it gets.
         const int newDepth = n == 1 ? depth : depth - 1;
         const int reduction = picker.forced() || i == 0 ? 0 : lateMoveReduction(i, depth, ply, m);
@@ -256,19 +282,31 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
         }
     }
     // A loss is proven only when every move was looked at: behind the best few squares, it is a bad position.
-    if (best <= -SCORE_MATE_BOUND && !picker.forced() && n < board_.inPlayCount())
+    if (best <= -SCORE_MATE_BOUND && !picker.forced() && (n < board_.inPlayCount() || pruned))
         best = -UNPROVEN_LOSS;
     const Bound bound = best >= beta ? BOUND_LOWER : best > originalAlpha ? BOUND_EXACT : BOUND_UPPER;
     table_.store(key, toTable(best, ply), bestMove, depth, bound);
     return best;
 }
 
-// Plies taken off a late quiet move (no killer, no three or better for either side) at a depth worth it.
+// A move that neither makes nor spoils a three or better, and no killer.
+bool ProEngine::quietMove(int ply, int move) const {
+    const int me = board_.sideToMove();
+    return !history_.isKiller(ply, move) && board_.shape(move, me) < SHAPE_THREE &&
+           board_.shape(move, 1 - me) < SHAPE_THREE;
+}
+
+// The opponent has an open four, a double four or a four-three to make: the side to move must answer.
+bool ProEngine::facingWinInTwo() const {
+    const int other = 1 - board_.sideToMove();
+    return board_.count(other, SHAPE_OPEN_FOUR) + board_.count(other, SHAPE_FOUR_FOUR) +
+               board_.count(other, SHAPE_FOUR_THREE) > 0;
+}
+
+// Plies taken off a late quiet move at a depth worth it.
 int ProEngine::lateMoveReduction(int index, int depth, int ply, int move) const {
     const SearchParams& params = params_.search;
-    const int me = board_.sideToMove();
-    if (index < params.reduceFromMove || depth < params.reduceFromDepth || history_.isKiller(ply, move) ||
-        board_.shape(move, me) >= SHAPE_THREE || board_.shape(move, 1 - me) >= SHAPE_THREE)
+    if (index < params.reduceFromMove || depth < params.reduceFromDepth || !quietMove(ply, move))
         return 0;
     return index >= params.deepReduceFromMove && depth >= params.deepReduceFromDepth ? 2 : 1;
 }

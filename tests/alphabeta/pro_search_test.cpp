@@ -398,6 +398,75 @@ TEST(ProSearchIterations, OneReportPerFinishedDepthWithAPrincipalVariationFromTh
     EXPECT_EQ(r.last.mateIn, 0);
 }
 
+// Every pruning at its boldest: a pass from depth 1, quiet moves cut by a small margin and after the first
+// few. What the search must still do is what a pruning can spoil: answer the forced moves, keep a move that
+// holds against a threat, and claim a mate only with the moves that make it.
+ProParams boldPruning() {
+    ProParams params;
+    params.search.nullMoveFromDepth = 1;
+    params.search.nullMoveReduction = 1;
+    params.search.nullMoveDeepFrom = 4;
+    params.search.futilityDepth = 3;
+    params.search.futilityMargin = 20;
+    params.search.lateMoveDepth = 4;
+    params.search.lateMoveBase = 1;
+    params.search.lateMovePerDepth = 1;
+    return params;
+}
+
+// A mate reported without a proof comes with its moves, and they replay.
+void expectClaimReplays(const std::vector<Stone>& stones, int side, const ProResult& r) {
+    if (r.provenWin) {
+        EXPECT_TRUE(replays(stones, side, r.winLine)) << "played " << squareText(r.square);
+    } else if (r.last.mateIn > 0) {
+        ThreatLine pv;
+        pv.length = r.last.pvLength;
+        std::copy(r.last.pv, r.last.pv + r.last.pvLength, pv.moves);
+        EXPECT_EQ(pv.length, r.last.mateIn);
+        EXPECT_TRUE(replays(stones, side, pv)) << "played " << squareText(r.square);
+    }
+}
+
+TEST(ProSearchPruning, ForcedAnswersDefencesAndWinsStandWithEveryPruningOn) {
+    const ProParams params = boldPruning();
+    for (const ReplyCase& c : REPLY_CASES) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Stone> stones = diagramStones(c.diagram, 4, 6);
+        ProSearch search(TABLE_BYTES);
+        search.setParams(params);
+        const ProResult r = search.search(stones, c.sideToMove, depthLimit(6), nullptr);
+        EXPECT_NE(std::find(c.answers.begin(), c.answers.end(), r.square), c.answers.end())
+            << "played " << squareText(r.square);
+        expectClaimReplays(stones, c.sideToMove, r);
+    }
+    for (const char* moves : THREATENED_POSITIONS) {
+        SCOPED_TRACE(moves);
+        int side = 0;
+        const std::vector<Stone> stones = gameStones(moves, side);
+        ProSearch search(TABLE_BYTES);
+        search.setParams(params);
+        for (int depth : {1, 4}) {
+            const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
+            EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
+                << "depth " << depth << " played " << squareText(r.square);
+            expectClaimReplays(stones, side, r);
+        }
+    }
+    for (const char* moves : WIN_POSITIONS) {
+        SCOPED_TRACE(moves);
+        int side = 0;
+        const std::vector<Stone> stones = gameStones(moves, side);
+        ProSearch search(TABLE_BYTES);
+        search.setParams(params);
+        ProLimits limits;
+        limits.maxDepth = 8;
+        limits.nodeCap = 2000000;
+        const ProResult r = search.search(stones, side, limits, nullptr);
+        EXPECT_TRUE(r.provenWin || r.last.mateIn > 0) << "played " << squareText(r.square);
+        expectClaimReplays(stones, side, r);
+    }
+}
+
 TEST(ProSearchRepeatable, TheSameCapsGiveTheSameSearch) {
     int side = 0;
     const std::vector<Stone> stones = gameStones(QUIET, side);
