@@ -105,6 +105,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     else
         threats_.clearDeadline();
     threats_.setStop(limits.stop);
+    threats_.setProofSearchFrom(params_.threats.proofSearchFrom);
     nodes_ = 0;
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;

@@ -46,6 +46,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("threats.horizon", p.threats.horizon);
     visit("threats.safetyVctFactor", p.threats.safetyVctFactor);
     visit("threats.safetyVctFloor", p.threats.safetyVctFloor);
+    visit("threats.proofSearchFrom", p.threats.proofSearchFrom);
     visit("root.verifyMoves", p.root.verifyMoves);
     visit("root.quietWinMoves", p.root.quietWinMoves);
     for (int i = 0; i < WIDTH_PLIES; ++i)

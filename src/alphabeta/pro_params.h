@@ -12,6 +12,7 @@
 
 #include "alphabeta/pattern_values.h"
 #include "board/shape_board.h"
+#include "threat/threat_search.h"
 
 namespace kelmo {
 
@@ -85,6 +86,8 @@ struct ThreatBudgets {
     // standing loses in about as many nodes as it took to find, so this many times those, never below floor.
     std::uint64_t safetyVctFactor = 8;
     std::uint64_t safetyVctFloor = 2000;
+    // Every VCT of at least this many nodes brings in the proof-number search (long lines of threats).
+    std::uint64_t proofSearchFrom = DEFAULT_PROOF_SEARCH_FROM;
 };
 
 // The root's extra looks.

@@ -19,11 +19,9 @@ constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 // own edge (board.onBoard).
 constexpr bool onGrid(int x, int y) { return x >= 0 && x < PRO_GRID && y >= 0 && y < PRO_GRID; }
 
-// The vct's budget: from PROOF_SEARCH_BUDGET nodes on, this fraction for the
+// The vct's budget: from the proof-number search's threshold on (setProofSearchFrom), this fraction for the
 // deepening and this fraction kept for following a proof-number search's win
-// with the depth-first search to get its line; below it, all for the deepening,
-// which on small budgets proves more alone than with the split.
-constexpr std::uint64_t PROOF_SEARCH_BUDGET = 50000;
+// with the depth-first search to get its line; below it, all for the deepening.
 constexpr std::uint64_t DEEPENING_SHARE = 2;
 constexpr std::uint64_t EXTRACTION_SHARE = 8;
 
@@ -352,7 +350,7 @@ bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* 
     // Fours alone first: cheap, and their lines are the shortest. The deepening
     // has part of the budget; the rest goes to the proof-number search, which
     // follows long lines of threats that the deepening cannot afford.
-    const bool split = nodeBudget >= PROOF_SEARCH_BUDGET;
+    const bool split = nodeBudget >= proofSearchFrom_;
     const std::uint64_t deepeningBudget = split ? nodeBudget / DEEPENING_SHARE : nodeBudget;
     bool leftOut = false;
     for (int threes = 0; threes <= maxThrees; ++threes) {

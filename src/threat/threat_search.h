@@ -39,6 +39,8 @@
 namespace kelmo {
 
 constexpr int MAX_THREAT_LINE = 64;
+// The vct budget from which the proof-number search takes part, unless set otherwise.
+constexpr std::uint64_t DEFAULT_PROOF_SEARCH_FROM = 50000;
 
 // A proven line: the attacker's move first, then the defender's, alternating,
 // ending with the attacker's five. For a VCT it follows one defence at each
@@ -94,7 +96,7 @@ public:
     // With fours and threats, against every defence of a threat and the
     // defender's own fours; deepened from fours alone, one more threat (a move
     // that is not a four) at a time, up to maxThrees of them in a line. From
-    // 50000 nodes on, the deepening has half the budget and, when it left
+    // the proof-number threshold on, the deepening has half the budget and, when it left
     // something out, the proof-number search (any number of threes) most of the
     // rest; a win it proves is replayed depth-first for the line.
     bool vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line, int maxThrees = 8);
@@ -109,6 +111,11 @@ public:
                        int maxDefences);
     // The line of the threat the last opponentThreat found (the opponent first).
     const ThreatLine& lastThreatLine() const { return threatLine_; }
+
+    // The smallest vct budget that brings in the proof-number search. Below it the deepening has the whole
+    // budget, which proves short wins sooner; above it long lines of threats are found that the deepening
+    // alone cannot afford.
+    void setProofSearchFrom(std::uint64_t nodes) { proofSearchFrom_ = nodes; }
 
     // Nodes of the last call (the budget counts these).
     std::uint64_t nodes() const { return nodes_; }
@@ -176,6 +183,7 @@ private:
     int attacker_ = 0;
     std::uint64_t nodes_ = 0;
     std::uint64_t budget_ = 0;
+    std::uint64_t proofSearchFrom_ = DEFAULT_PROOF_SEARCH_FROM;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
     const std::atomic<bool>* stop_ = nullptr;

@@ -272,6 +272,25 @@ TEST(ThreatSearchWins, ALongLineOfThreatsIsProvenWithinTheBudget) {
     expectWinAgainstEveryReply(search, board, line.moves[0], 300000, "the long line");
 }
 
+// After x's 8,5 in this game, o wins in 23 plies of threats. A check of 30000 nodes, the size of the pro
+// brain's checks of its own candidate moves, does not see it with the deepening alone; with the
+// proof-number search brought in from 5000 nodes, the same budget proves it, and the line replays.
+TEST(ThreatSearchWins, ALowerProofThresholdFindsALongLineWithinASmallBudget) {
+    std::vector<int> moves = parseMoves("7,7 8,7 13,10 9,6 11,10 8,8 12,10 10,10 8,5");
+    ShapeBoard board;
+    setUp(board, moves);
+    ThreatSearch search(16 << 20);
+    EXPECT_FALSE(search.vct(board, 30000, nullptr)) << "the deepening alone now proves it: a weaker fixture";
+    search.clear();
+    search.setProofSearchFrom(5000);
+    ThreatLine line;
+    ASSERT_TRUE(search.vct(board, 30000, &line));
+    EXPECT_LE(search.nodes(), 30000u);
+    EXPECT_GE(line.length, 15);
+    EXPECT_EQ(replayFault(cellsOf(moves), board.sideToMove(), line), "");
+    EXPECT_EQ(board.checkConsistency(), nullptr);
+}
+
 // One search's tables serve both sides (the brain asks for its own win and for
 // the opponent's behind a pass on the same tables): after a proof, what was
 // learnt for the attacker must not read as the defender's win when the
