@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -439,12 +440,24 @@ TEST(ProSearchPruning, ForcedAnswersDefencesAndWinsStandWithEveryPruningOn) {
             << "played " << squareText(r.square);
         expectClaimReplays(stones, c.sideToMove, r);
     }
+    // A game's position with a search that prunes boldly.
+    struct Pruned {
+        int side = 0;
+        std::vector<Stone> stones;
+        ProSearch search{TABLE_BYTES};
+    };
+    auto pruned = [&](const char* moves) {
+        auto game = std::make_unique<Pruned>();
+        game->stones = gameStones(moves, game->side);
+        game->search.setParams(params);
+        return game;
+    };
     for (const char* moves : THREATENED_POSITIONS) {
         SCOPED_TRACE(moves);
-        int side = 0;
-        const std::vector<Stone> stones = gameStones(moves, side);
-        ProSearch search(TABLE_BYTES);
-        search.setParams(params);
+        const auto game = pruned(moves);
+        const int side = game->side;
+        const std::vector<Stone>& stones = game->stones;
+        ProSearch& search = game->search;
         for (int depth : {1, 4}) {
             const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
             EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
@@ -454,16 +467,13 @@ TEST(ProSearchPruning, ForcedAnswersDefencesAndWinsStandWithEveryPruningOn) {
     }
     for (const char* moves : WIN_POSITIONS) {
         SCOPED_TRACE(moves);
-        int side = 0;
-        const std::vector<Stone> stones = gameStones(moves, side);
-        ProSearch search(TABLE_BYTES);
-        search.setParams(params);
+        const auto game = pruned(moves);
         ProLimits limits;
         limits.maxDepth = 8;
         limits.nodeCap = 2000000;
-        const ProResult r = search.search(stones, side, limits, nullptr);
+        const ProResult r = game->search.search(game->stones, game->side, limits, nullptr);
         EXPECT_TRUE(r.provenWin || r.last.mateIn > 0) << "played " << squareText(r.square);
-        expectClaimReplays(stones, side, r);
+        expectClaimReplays(game->stones, game->side, r);
     }
 }
 
