@@ -213,14 +213,15 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
         }
     }
 
+    // The prunings that apply at this depth, off the principal variation and with no win in two to answer;
+    // with all of them off (the default) a node asks nothing more.
     const SearchParams& params = params_.search;
-    const bool prunable = !pvNode && !facingWinInTwo();
-    // The static evaluation, where a pruning below asks for it.
-    const bool wantsEval = prunable && ((params.nullMoveFromDepth > 0 && depth >= params.nullMoveFromDepth) ||
-                                        depth <= params.futilityDepth);
-    const int staticEval = wantsEval ? evaluate(board_, params_.eval, tempo()) : 0;
-    if (wantsEval && params.nullMoveFromDepth > 0 && depth >= params.nullMoveFromDepth && staticEval >= beta &&
-        board_.lastMove() >= 0 && beta < SCORE_MATE_BOUND) {
+    const bool nullMoveHere = params.nullMoveFromDepth > 0 && depth >= params.nullMoveFromDepth;
+    const bool pruneQuietHere = depth <= params.futilityDepth || depth <= params.lateMoveDepth;
+    const bool prunable = !pvNode && (nullMoveHere || pruneQuietHere) && !facingWinInTwo();
+    const int staticEval =
+        prunable && (nullMoveHere || depth <= params.futilityDepth) ? evaluate(board_, params_.eval, tempo()) : 0;
+    if (prunable && nullMoveHere && staticEval >= beta && board_.lastMove() >= 0 && beta < SCORE_MATE_BOUND) {
         const int reduction = params.nullMoveReduction + (depth >= params.nullMoveDeepFrom ? 1 : 0);
         board_.playNull();
         const int nullScore = -alphaBeta(depth - 1 - reduction, ply + 1, -beta, -beta + 1);
@@ -245,9 +246,10 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
     int bestMove = -1;
     bool pruned = false;
     for (int i = 0, m = picker.next(); m >= 0; ++i, m = picker.next()) {
-        if (prunable && i > 0 && !picker.forced() && quietMove(ply, m) &&
+        if (prunable && pruneQuietHere && i > 0 && !picker.forced() &&
             ((depth <= params.futilityDepth && staticEval + params.futilityMargin * depth <= alpha) ||
-             (depth <= params.lateMoveDepth && i >= params.lateMoveBase + params.lateMovePerDepth * depth))) {
+             (depth <= params.lateMoveDepth && i >= params.lateMoveBase + params.lateMovePerDepth * depth)) &&
+            quietMove(ply, m)) {
             pruned = true;
             continue;
         }
