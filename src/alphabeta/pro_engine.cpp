@@ -109,6 +109,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     nodes_ = 0;
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;
+    quietBehindPass_ = false;
     // The board's fives follow the rule, renju's with black's colour: the side with more stones, or with
     // as many the side to move.
     if (rule_ != board_.rule() || rule_ != Rule::FREESTYLE) {

@@ -121,6 +121,12 @@ private:
     ProProgress* progress_ = nullptr;  // told which root move each iteration turns to
     bool banned_[PRO_SQUARE_NB] = {};      // squares the root may not answer (the rule's), this search
     bool anyBanned_ = false;
+    // Under freestyle, the opponent showed no threat at the root, not even behind a pass: the checks after a
+    // move can then only find what that look ran out of budget for, and take the smaller budgets.
+    bool quietBehindPass_ = false;
+    // The opponent's threat behind a pass at the root, when the look found one: the squares it named as answers.
+    bool threatBehindPass_ = false;
+    bool answersThreat_[PRO_SQUARE_NB] = {};
 
     RootMoves root_;
     int moves_[MAX_PLY][MAX_MOVES];

@@ -38,7 +38,10 @@ void forEachParam(Params& p, Visit&& visit) {
     budget("threats.rootThreatVct", p.threats.rootThreatVct);
     budget("threats.safety", p.threats.safety);
     budget("threats.safetyVct", p.threats.safetyVct);
+    budget("threats.safetyVctNoThreat", p.threats.safetyVctNoThreat);
+    budget("threats.safetyVctThreat", p.threats.safetyVctThreat);
     budget("threats.verify", p.threats.verify);
+    budget("threats.verifyNoThreat", p.threats.verifyNoThreat);
     budget("threats.quietThreat", p.threats.quietThreat);
     budget("threats.quietAnswer", p.threats.quietAnswer);
     visit("threats.nearRootThreat", p.threats.nearRootThreat);
@@ -49,6 +52,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("threats.proofSearchFrom", p.threats.proofSearchFrom);
     visit("root.verifyMoves", p.root.verifyMoves);
     visit("root.quietWinMoves", p.root.quietWinMoves);
+    visit("root.answersFirst", p.root.answersFirst);
     for (int i = 0; i < WIDTH_PLIES; ++i)
         visit("search.widthByPly." + std::to_string(i), p.search.widthByPly[i]);
     visit("search.widthBeyond", p.search.widthBeyond);

@@ -76,7 +76,16 @@ struct ThreatBudgets {
     Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root
     Budget safety{20000, 3};         // the opponent's VCF after each root move
     Budget safetyVct{10000, 24};     // its VCT after each root move that passed the VCF check (at most)
+    // The same where it showed no threat behind a pass (rootThreatVct). Under freestyle a stone never helps
+    // its opponent, so a win the opponent has after a move it also has after a pass: these checks can only
+    // find a line the look behind the pass ran out of budget for, in the smaller tree the move leaves.
+    // Under the other rules a stone can spoil its owner's own five, and safetyVct holds.
+    Budget safetyVctNoThreat{10000, 24};
+    // Where it did show one, the check's budget grows with what finding it took (safetyVctFactor below), up to
+    // this: a long line behind the pass is as long to find again after each move that leaves it standing.
+    Budget safetyVctThreat{10000, 24};
     Budget verify{30000, 60};        // its VCT after the chosen move, once the search is over
+    Budget verifyNoThreat{30000, 60};  // the same where it showed no threat behind a pass (see safetyVctNoThreat)
     Budget quietThreat{20000, 40};   // after an answer to a threat, the side to move's VCT if the opponent passed
     Budget quietAnswer{10000, 20};   // the same win again after each answer to that threat
     std::uint64_t nearRootThreat = 2000; // the opponent's VCF behind the root's replies (inside the search)
@@ -94,6 +103,9 @@ struct ThreatBudgets {
 struct RootParams {
     int verifyMoves = 4;    // root moves tried, in the search's order, when the chosen one loses to threes
     int quietWinMoves = 3;  // root moves tried for a win behind a quiet answer to a threat
+    // 1: against a threat behind a pass, the squares that answer it are checked first, and a move the clock
+    // left unchecked counts as lost unless it is one of them (0: every unchecked move counts as safe).
+    int answersFirst = 0;
 };
 
 constexpr int WIDTH_PLIES = 7;

@@ -43,6 +43,11 @@ bool ProEngine::buildRootMoves(std::uint64_t& safetyVctNodes) {
 
     const ThreatBudgets& budgets = params_.threats;
     safetyVctNodes = budget(budgets.safetyVct);
+    quietBehindPass_ = false;
+    if (threatBehindPass_) {
+        std::fill(std::begin(answersThreat_), std::end(answersThreat_), false);
+        threatBehindPass_ = false;
+    }
     if (picker.forced())
         return true;
     int found[MAX_MOVES];
@@ -50,9 +55,16 @@ bool ProEngine::buildRootMoves(std::uint64_t& safetyVctNodes) {
     // A move that leaves this threat standing loses to it in about as many nodes as it took to find: a few
     // times that is enough to see it, and the moves that hold stop costing the full budget.
     if (count > 0)
-        safetyVctNodes = std::min(safetyVctNodes,
+        safetyVctNodes = std::min(budget(budgets.safetyVctThreat),
                                   std::max(budgets.safetyVctFloor, budgets.safetyVctFactor * threats_.nodes()));
+    else if (board_.rule() == Rule::FREESTYLE) {
+        quietBehindPass_ = true;
+        safetyVctNodes = budget(budgets.safetyVctNoThreat);
+    }
     countThreatNodes();
+    threatBehindPass_ = count > 0;
+    for (int i = 0; i < count; ++i)
+        answersThreat_[found[i]] = true;
     for (int i = 0; i < count && !root_.full(); ++i)
         if (!root_.contains(found[i]) && allowed(found[i]))
             root_.add(found[i]);
@@ -109,9 +121,27 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
         return;
     RootLoss losesTo[RootMoves::CAPACITY];
     RootLoss leastLoss = RootLoss::BY_FOURS;
-    for (int i = 0; i < root_.size(); ++i) {
-        // A move not checked counts as safe.
-        losesTo[i] = std::max(RootLoss::NONE, lossAfter(root_[i].square, true, safetyVctNodes));
+    // Against a threat behind a pass, its answers may go first: they are the moves likely to hold, and a
+    // move that leaves the threat standing loses to it.
+    const bool answersFirst = params_.root.answersFirst && threatBehindPass_;
+    int order[RootMoves::CAPACITY];
+    int n = 0;
+    for (int pass = answersFirst ? 0 : 1; pass < 2; ++pass)
+        for (int i = 0; i < root_.size(); ++i)
+            if (!answersFirst || answersThreat_[root_[i].square] == (pass == 0))
+                order[n++] = i;
+    for (int k = 0; k < n; ++k) {
+        const int i = order[k];
+        const bool answers = answersThreat_[root_[i].square];
+        // 2: a move that does not answer the threat is taken to lose to it, unlooked at: finding the line
+        // again after such a move takes the threat search several times what finding it behind the pass did.
+        RootLoss loss = answersFirst && params_.root.answersFirst >= 2 && !answers
+                            ? RootLoss::BY_THREES
+                            : lossAfter(root_[i].square, true, safetyVctNodes);
+        // A move not checked counts as safe, unless it leaves a threat behind a pass unanswered.
+        if (loss == RootLoss::UNCHECKED && answersFirst && !answers)
+            loss = RootLoss::BY_THREES;
+        losesTo[i] = std::max(RootLoss::NONE, loss);
         leastLoss = std::min(leastLoss, losesTo[i]);
     }
     // Every move listed loses, as far as the checks can tell: another square in play may hold where they do
@@ -210,7 +240,7 @@ bool ProEngine::quietWin(ThreatLine& line) {
 int ProEngine::verifiedMove(int chosen) {
     if (root_.size() <= 1)
         return chosen;
-    const std::uint64_t nodes = budget(params_.threats.verify);
+    const std::uint64_t nodes = budget(quietBehindPass_ ? params_.threats.verifyNoThreat : params_.threats.verify);
     int candidate = chosen;
     int next = 0;
     for (int tried = 0; tried < params_.root.verifyMoves; ++tried) {

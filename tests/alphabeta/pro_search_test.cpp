@@ -163,6 +163,7 @@ TEST(ProSearchBoardSize, SelfPlayOnSmallerBoardsStaysOnTheBoard) {
     ProParams params;
     for (Budget* b : {&params.threats.rootVcf, &params.threats.rootVct, &params.threats.rootThreat,
                       &params.threats.rootThreatVct, &params.threats.safety, &params.threats.safetyVct,
+                      &params.threats.safetyVctNoThreat, &params.threats.safetyVctThreat, &params.threats.verifyNoThreat,
                       &params.threats.verify, &params.threats.quietThreat, &params.threats.quietAnswer})
         b->fixed = 3000;
     for (int size : {10, 15}) {
@@ -246,6 +247,17 @@ std::vector<Stone> gameStones(const char* moves, int& sideToMove) {
     return stones;
 }
 
+// The checks' budgets where the look behind a pass shows nothing cut to the least, its answers checked first:
+// none of it may apply where that look does show a threat.
+ProParams boldChecks() {
+    ProParams params;
+    params.threats.safetyVctNoThreat.fixed = 1;
+    params.threats.verifyNoThreat.fixed = 1;
+    params.threats.safetyVctThreat.fixed = 100000;
+    params.root.answersFirst = 1;
+    return params;
+}
+
 TEST(ProSearchSafety, AThreatOfThreesAndFoursIsAnsweredWithAMoveThatHolds) {
     for (const char* moves : THREATENED_POSITIONS) {
         SCOPED_TRACE(moves);
@@ -258,12 +270,15 @@ TEST(ProSearchSafety, AThreatOfThreesAndFoursIsAnsweredWithAMoveThatHolds) {
             ThreatSearch threats(std::size_t{4} << 20);
             ASSERT_TRUE(threats.vct(board, 2000000, nullptr)) << "the fixture's threat is gone";
         }
-        for (int depth : {1, 4}) {
-            ProSearch search(TABLE_BYTES);
-            const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
-            EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
-                << "depth " << depth << " played " << squareText(r.square);
-        }
+        for (const bool bold : {false, true})
+            for (int depth : {1, 4}) {
+                ProSearch search(TABLE_BYTES);
+                if (bold)
+                    search.setParams(boldChecks());
+                const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
+                EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
+                    << (bold ? "bold checks, " : "") << "depth " << depth << " played " << squareText(r.square);
+            }
     }
 }
 
