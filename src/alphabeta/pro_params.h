@@ -71,7 +71,7 @@ struct SpeedModel {
 
 struct ThreatBudgets {
     Budget rootVcf{200000, 30};      // the side to move's own win, before anything else
-    Budget rootVct{40000, 400};      // the same with threes
+    Budget rootVct{40000, 100};      // the same with threes
     Budget rootThreat{40000, 15};    // the opponent's VCF if the side to move passed: the forced defences
     Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root
     Budget safety{20000, 3};         // the opponent's VCF after each root move
@@ -80,7 +80,7 @@ struct ThreatBudgets {
     // its opponent, so a win the opponent has after a move it also has after a pass: these checks can only
     // find a line the look behind the pass ran out of budget for, in the smaller tree the move leaves.
     // Under the other rules a stone can spoil its owner's own five, and safetyVct holds.
-    Budget safetyVctNoThreat{10000, 24};
+    Budget safetyVctNoThreat{10000, 2};
     // Where it did show one, the check's budget grows with what finding it took (safetyVctFactor below), up to
     // this: a long line behind the pass is as long to find again after each move that leaves it standing.
     Budget safetyVctThreat{10000, 24};

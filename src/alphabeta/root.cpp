@@ -135,9 +135,12 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
         const bool answers = answersThreat_[root_[i].square];
         // 2: a move that does not answer the threat is taken to lose to it, unlooked at: finding the line
         // again after such a move takes the threat search several times what finding it behind the pass did.
-        RootLoss loss = answersFirst && params_.root.answersFirst >= 2 && !answers
-                            ? RootLoss::BY_THREES
-                            : lossAfter(root_[i].square, true, safetyVctNodes);
+        // 3: the same, except for a move that makes a three of the side to move's own, which a threat of
+        // threes may have to answer.
+        const bool presumed = answersFirst && params_.root.answersFirst >= 2 && !answers &&
+                              (params_.root.answersFirst == 2 ||
+                               board_.shape(root_[i].square, board_.sideToMove()) < SHAPE_THREE);
+        RootLoss loss = presumed ? RootLoss::BY_THREES : lossAfter(root_[i].square, true, safetyVctNodes);
         // A move not checked counts as safe, unless it leaves a threat behind a pass unanswered.
         if (loss == RootLoss::UNCHECKED && answersFirst && !answers)
             loss = RootLoss::BY_THREES;
