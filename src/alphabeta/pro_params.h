@@ -104,7 +104,9 @@ struct RootParams {
     int verifyMoves = 4;    // root moves tried, in the search's order, when the chosen one loses to threes
     int quietWinMoves = 3;  // root moves tried for a win behind a quiet answer to a threat
     // 1: against a threat behind a pass, the squares that answer it are checked first, and a move the clock
-    // left unchecked counts as lost unless it is one of them (0: every unchecked move counts as safe).
+    // left unchecked counts as lost unless it is one of them (0: every unchecked move counts as safe);
+    // 2: every move that does not answer it counts as lost without a check; 3: the same, except a move that
+    // makes a three of the side to move's own.
     int answersFirst = 0;
 };
 
