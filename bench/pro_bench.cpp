@@ -6,7 +6,10 @@
 // With --positions FILE it instead searches every labelled position of FILE (the positions folder's format,
 // "win|defend|quiet x,y ... | best X,Y | ... [| lose X,Y]") for --ms milliseconds each and reports the wins
 // proven and played, the defences that hold against the threat search, and any claimed win in a quiet
-// position; every claimed line is replayed on a referee board.
+// position; every claimed line is replayed on a referee board. It ends with where the turns went: each
+// stage's share of the time of the searches that reached the root moves, apart for the positions where the
+// moves are only answers to a threat, where the opponent showed a threat if the side to move passed (the
+// checks after each root move then take more) and where it showed none.
 //
 //   kelmo-pro-bench [--signature] [--depth D] [--params FILE]
 //   kelmo-pro-bench --positions FILE [--ms MS] [--memory BYTES] [--verbose]
@@ -162,6 +165,41 @@ bool paramsFrom(const char* paramsFile, ProParams& params) {
     return true;
 }
 
+// The positions a time split keeps apart: the root moves only answer a threat on the board; the opponent
+// showed no threat if the side to move passed; it showed one.
+constexpr const char* SPLIT_KINDS[3] = {"forced", "no threat behind a pass", "a threat behind a pass"};
+
+// The milliseconds each stage of the searches took, summed, for their shares of the turns.
+struct TimeSplit {
+    int searches = 0;
+    std::int64_t probe = 0, rootMoves = 0, checks = 0, deepening = 0, verify = 0, total = 0;
+    int rootMovesBefore = 0, rootMovesKept = 0;
+
+    void add(const ProStageTimes& t, std::int64_t totalMs) {
+        ++searches;
+        probe += t.probeMs;
+        rootMoves += t.rootMovesMs;
+        checks += t.checksMs;
+        deepening += t.deepeningMs;
+        verify += t.verifyMs;
+        total += totalMs;
+        rootMovesBefore += t.rootMoves;
+        rootMovesKept += t.rootMovesKept;
+    }
+
+    void print(const char* what) const {
+        if (searches == 0 || total <= 0)
+            return;
+        const auto share = [this](std::int64_t ms) { return 100.0 * static_cast<double>(ms) / total; };
+        const std::int64_t other = total - probe - rootMoves - checks - deepening - verify;
+        std::printf("turn spent, %s (%d searches, %" PRId64 " ms each): probe %.0f%%, root moves %.0f%%, checks "
+                    "%.0f%%, deepening %.0f%%, final check %.0f%%, other %.0f%%; root moves %.1f, kept %.1f\n",
+                    what, searches, total / searches, share(probe), share(rootMoves), share(checks),
+                    share(deepening), share(verify), share(other), static_cast<double>(rootMovesBefore) / searches,
+                    static_cast<double>(rootMovesKept) / searches);
+    }
+};
+
 int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verbose, const char* paramsFile) {
     std::vector<labelled::Row> positions;
     std::string error;
@@ -181,6 +219,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     int wins = 0, winsKept = 0, defends = 0, held = 0, playedLose = 0, quiets = 0, quietClaims = 0, badLines = 0;
     std::uint64_t nodes = 0;
     double seconds = 0;
+    TimeSplit split[3];  // by SPLIT_KINDS
     for (const labelled::Row& p : positions) {
         search.clear();
         ProLimits limits;
@@ -188,8 +227,19 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         limits.hardMs = ms;
         const auto start = std::chrono::steady_clock::now();
         const ProResult r = search.search(judging::stonesForMover(p.moves), 1, limits, nullptr);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        seconds += std::chrono::duration<double>(end - start).count();
         nodes += r.last.nodes;
+        const ProStageTimes& stages = r.stages;
+        if (stages.rootMoves > 0) {
+            const int kind = stages.forced ? 0 : stages.threatBehindPass ? 2 : 1;
+            split[kind].add(stages, std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count());
+            if (verbose)
+                std::printf("turn: probe %" PRId64 " root moves %" PRId64 " checks %" PRId64 " deepening %" PRId64
+                            " final check %" PRId64 " ms, root moves %d kept %d, %s, depth %d\n",
+                            stages.probeMs, stages.rootMovesMs, stages.checksMs, stages.deepeningMs, stages.verifyMs,
+                            stages.rootMoves, stages.rootMovesKept, SPLIT_KINDS[kind], r.last.depth);
+        }
         const bool claimed = r.provenWin || r.last.mateIn > 0;
         if (!claimed)
             depths.push_back(r.last.depth);
@@ -255,6 +305,8 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         std::printf("depth of the %zu searches without a mate: median %d, lowest %d, highest %d\n", depths.size(),
                     depths[depths.size() / 2], depths.front(), depths.back());
     }
+    for (int kind = 0; kind < 3; ++kind)
+        split[kind].print(SPLIT_KINDS[kind]);
     return 0;
 }
 

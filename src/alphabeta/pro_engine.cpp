@@ -55,7 +55,10 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
 
     // A proven win is played at once, with its line. The threat search plays a forced block itself.
     ThreatLine line;
-    if (provenWin(line) && allowed(line.moves[0]))
+    const bool won = provenWin(line);
+    ProStageTimes& stages = result.stages;
+    stages.probeMs = elapsedMs();
+    if (won && allowed(line.moves[0]))
         return provenResult(result, line);
 
     // A five to block and no win through it: the block is the one move, with a win behind it now and then.
@@ -72,7 +75,13 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
     const bool forced = buildRootMoves(safetyVctNodes);
     if (anyBanned_)
         dropBannedMoves();
+    stages.rootMovesMs = elapsedMs() - stages.probeMs;
+    stages.rootMoves = root_.size();
+    stages.forced = forced;
+    stages.threatBehindPass = threatBehindPass_;
     dropUnsafeMoves(safetyVctNodes);
+    stages.checksMs = elapsedMs() - stages.probeMs - stages.rootMovesMs;
+    stages.rootMovesKept = root_.size();
     // Against a threat of the opponent's, an answer that makes no threat may still win: one that leaves a
     // threat of the side to move's own standing, against which every reply fails. Proven, it is played at
     // once with its line. (Tried only here: behind quiet moves in general it cost more of the turn than it
@@ -81,8 +90,12 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
         return provenResult(result, line);
     stop_ = false;  // the root's checks are not abandoned; the first iteration always gets its start
 
+    const std::int64_t deepeningFrom = elapsedMs();
     const int chosen = deepen(result, progress);
+    const std::int64_t verifyFrom = elapsedMs();
+    stages.deepeningMs = verifyFrom - deepeningFrom;
     result.square = verifiedMove(chosen);
+    stages.verifyMs = elapsedMs() - verifyFrom;
     if (result.square != chosen) {
         result.last.pvLength = 1;
         result.last.pv[0] = result.square;

@@ -54,11 +54,27 @@ struct ProLimits {
     const std::atomic<bool>* stop = nullptr;
 };
 
+// Where a search's turn went, in milliseconds: its own win looked for by threats, the root moves with the
+// look behind a pass, the checks after each root move, the deepening, the check of the chosen move. A stage
+// the search returned before stays 0. The bench's time split reads it; the brain does not.
+struct ProStageTimes {
+    std::int64_t probeMs = 0;
+    std::int64_t rootMovesMs = 0;
+    std::int64_t checksMs = 0;
+    std::int64_t deepeningMs = 0;
+    std::int64_t verifyMs = 0;
+    int rootMoves = 0;                // root moves before the checks
+    int rootMovesKept = 0;            // and after them
+    bool forced = false;              // the root moves are only the answers to a threat on the board
+    bool threatBehindPass = false;    // else, the opponent showed a threat if the side to move passed
+};
+
 struct ProResult {
     int square = -1;           // -1 only when no empty square is left
     ProIteration last;         // the iteration the move came from
     bool provenWin = false;    // the threat search proved a win for the brain
     ThreatLine winLine;        // that proof's line, the move first; replays on a referee board
+    ProStageTimes stages;
 };
 
 class ProEngine;  // the search's state and tables (alphabeta/pro_engine.h)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -388,6 +389,49 @@ public:
 
 // A quiet middle game: no proof either way, so the deepening runs its course.
 const char* const QUIET = "9,7 11,12 12,11 8,7 7,12 7,8 9,6 9,8 8,8 7,9";
+
+// Where the turn went: the kind of position the root saw, the moves its checks kept, and stage times that
+// fit inside the call, with and without a clock. A threatened root taken as quiet (or as forced) would send
+// the bench's time split to the wrong row.
+TEST(ProSearchStages, TheTurnsStagesNameThePositionAndFitTheTurn) {
+    struct Case {
+        const char* name;
+        const char* moves;
+        bool forced;
+        bool threatBehindPass;
+    };
+    const Case cases[] = {
+        {"an opening", "9,9 10,10 10,9 9,10", false, false},
+        {"a quiet middle game", QUIET, false, true},
+        {"a lost game's threat", THREATENED_POSITIONS[0], false, true},
+        {"an open three to stop", "9,9 5,5 10,9 5,15 11,9", true, false},
+    };
+    for (const Case& c : cases)
+        for (const bool clocked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (clocked ? ", on the clock" : ", to depth 3"));
+            int side = 0;
+            const std::vector<Stone> stones = gameStones(c.moves, side);
+            ProSearch search(TABLE_BYTES);
+            ProLimits limits = depthLimit(3);
+            if (clocked) {
+                limits.softMs = 500;
+                limits.hardMs = 1000;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            const ProResult r = search.search(stones, side, limits, nullptr);
+            const std::int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count();
+            const ProStageTimes& t = r.stages;
+            EXPECT_EQ(t.forced, c.forced);
+            EXPECT_EQ(t.threatBehindPass, c.threatBehindPass);
+            EXPECT_GT(t.rootMovesKept, 0);
+            EXPECT_LE(t.rootMovesKept, t.rootMoves);
+            for (std::int64_t ms : {t.probeMs, t.rootMovesMs, t.checksMs, t.deepeningMs, t.verifyMs})
+                EXPECT_GE(ms, 0);
+            EXPECT_LE(t.probeMs + t.rootMovesMs + t.checksMs + t.deepeningMs + t.verifyMs, wallMs + 1);
+        }
+}
 
 TEST(ProSearchIterations, OneReportPerFinishedDepthWithAPrincipalVariationFromTheMove) {
     int side = 0;
