@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -167,7 +168,7 @@ bool paramsFrom(const char* paramsFile, ProParams& params) {
 
 // The positions a time split keeps apart: the root moves only answer a threat on the board; the opponent
 // showed no threat if the side to move passed; it showed one.
-constexpr const char* SPLIT_KINDS[3] = {"forced", "no threat behind a pass", "a threat behind a pass"};
+constexpr const char* SPLIT_KINDS[] = {"forced", "no threat behind a pass", "a threat behind a pass"};
 
 // The milliseconds each stage of the searches took, summed, for their shares of the turns.
 struct TimeSplit {
@@ -219,7 +220,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
     int wins = 0, winsKept = 0, defends = 0, held = 0, playedLose = 0, quiets = 0, quietClaims = 0, badLines = 0;
     std::uint64_t nodes = 0;
     double seconds = 0;
-    TimeSplit split[3];  // by SPLIT_KINDS
+    TimeSplit split[std::size(SPLIT_KINDS)];
     for (const labelled::Row& p : positions) {
         search.clear();
         ProLimits limits;
@@ -305,7 +306,7 @@ int runLabelled(const char* file, std::int64_t ms, std::size_t memory, bool verb
         std::printf("depth of the %zu searches without a mate: median %d, lowest %d, highest %d\n", depths.size(),
                     depths[depths.size() / 2], depths.front(), depths.back());
     }
-    for (int kind = 0; kind < 3; ++kind)
+    for (std::size_t kind = 0; kind < std::size(SPLIT_KINDS); ++kind)
         split[kind].print(SPLIT_KINDS[kind]);
     return 0;
 }

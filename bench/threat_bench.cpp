@@ -5,11 +5,17 @@
 // and a claim in a quiet position or a line that does not replay is reported.
 //
 //   kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]
+//   kelmo-threat-bench --deadline MS FILE
+//
+// --deadline runs each position's VCT with no node budget and a deadline MS milliseconds after its start,
+// as the brain's last check of a turn runs, and prints how far past the deadline the searches answered.
 //
 // --each also prints a line per position and search: its row in the file, the
 // kind, proven or not, the nodes, the line's length and how many of the
 // attacker's moves in the line threaten only a four-three square.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,16 +55,54 @@ int fourThreeThreats(ShapeBoard& board, const ThreatLine& line) {
     return count;
 }
 
+// Each position's VCT (after the losing move for defend rows) against a deadline instead of a node budget.
+int deadlineRun(const std::vector<labelled::Row>& positions, int deadlineMs) {
+    ThreatSearch search(judging::TABLE_BYTES);
+    ShapeBoard board;
+    int searches = 0, stopped = 0;
+    double worst = 0, overrunSum = 0;
+    for (const labelled::Row& p : positions) {
+        std::vector<int> moves = p.moves;
+        if (p.kind == labelled::DEFEND)
+            moves.push_back(p.lose);
+        judging::setUpByColour(board, moves);
+        search.clear();
+        const auto start = std::chrono::steady_clock::now();
+        search.setDeadline(start + std::chrono::milliseconds(deadlineMs));
+        search.vct(board, UINT64_MAX / 2, nullptr);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++searches;
+        if (ms >= deadlineMs) {
+            ++stopped;
+            overrunSum += ms - deadlineMs;
+            worst = std::max(worst, ms - deadlineMs);
+        }
+    }
+    std::printf("deadline %d ms: %d searches, %d reached it, past it by %.2f ms on average and %.2f ms at most\n",
+                deadlineMs, searches, stopped, stopped ? overrunSum / stopped : 0.0, worst);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--deadline") {
+        std::vector<labelled::Row> positions;
+        std::string error;
+        if (!labelled::readFile(argv[3], positions, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        return deadlineRun(positions, std::max(1, std::atoi(argv[2])));
+    }
     const bool each = argc > 1 && std::string(argv[1]) == "--each";
     if (each) {
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]\n");
+        std::fprintf(stderr, "usage: kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]\n"
+                             "       kelmo-threat-bench --deadline MS FILE\n");
         return 2;
     }
     const judging::Budgets budgets = {argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 100000,
