@@ -55,17 +55,22 @@ int fourThreeThreats(ShapeBoard& board, const ThreatLine& line) {
     return count;
 }
 
-// Each position's VCT (after the losing move for defend rows) against a deadline instead of a node budget.
+// The stones a row is searched on: defend rows after their losing move, for the opponent's win.
+std::vector<int> searchedMoves(const labelled::Row& p) {
+    std::vector<int> moves = p.moves;
+    if (p.kind == labelled::DEFEND)
+        moves.push_back(p.lose);
+    return moves;
+}
+
+// Each position's VCT against a deadline instead of a node budget.
 int deadlineRun(const std::vector<labelled::Row>& positions, int deadlineMs) {
     ThreatSearch search(judging::TABLE_BYTES);
     ShapeBoard board;
     int searches = 0, stopped = 0;
     double worst = 0, overrunSum = 0;
     for (const labelled::Row& p : positions) {
-        std::vector<int> moves = p.moves;
-        if (p.kind == labelled::DEFEND)
-            moves.push_back(p.lose);
-        judging::setUpByColour(board, moves);
+        judging::setUpByColour(board, searchedMoves(p));
         search.clear();
         const auto start = std::chrono::steady_clock::now();
         search.setDeadline(start + std::chrono::milliseconds(deadlineMs));
@@ -86,16 +91,13 @@ int deadlineRun(const std::vector<labelled::Row>& positions, int deadlineMs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    int deadlineMs = 0;  // 0: the node budgets' run
     if (argc == 4 && std::string(argv[1]) == "--deadline") {
-        std::vector<labelled::Row> positions;
-        std::string error;
-        if (!labelled::readFile(argv[3], positions, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-        return deadlineRun(positions, std::max(1, std::atoi(argv[2])));
+        deadlineMs = std::max(1, std::atoi(argv[2]));
+        argc -= 2;
+        argv += 2;
     }
-    const bool each = argc > 1 && std::string(argv[1]) == "--each";
+    const bool each = !deadlineMs && argc > 1 && std::string(argv[1]) == "--each";
     if (each) {
         --argc;
         ++argv;
@@ -113,20 +115,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    if (deadlineMs)
+        return deadlineRun(positions, deadlineMs);
 
     ThreatSearch search(judging::TABLE_BYTES);
     ShapeBoard board;
-    // Defend rows are searched after their losing move, for the opponent's win.
     const char* const kinds[labelled::KIND_NB] = {"win", "defend-lose", "quiet"};
     Tally vcfTally[labelled::KIND_NB], vctTally[labelled::KIND_NB];
     for (std::size_t row = 0; row < positions.size(); ++row) {
         const labelled::Row& p = positions[row];
-        std::vector<int> moves = p.moves;
+        const std::vector<int> moves = searchedMoves(p);
         const int kind = p.kind;
-        if (kind == labelled::DEFEND) {
-            // After the losing move the opponent, now to move, can force a five.
-            moves.push_back(p.lose);
-        }
         for (int which = 0; which < 2; ++which) {
             judging::setUpByColour(board, moves);
             search.clear();
