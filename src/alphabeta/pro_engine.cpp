@@ -42,7 +42,7 @@ void ProEngine::setParams(const ProParams& params) {
 }
 
 void ProEngine::usePatternValues() {
-    board_.setPatternValues(params_.learned.patterns ? learnedPatternValues() : nullptr);
+    board_.setPatternValues(learnedInUse() ? learnedPatternValues() : nullptr);
 }
 
 ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,

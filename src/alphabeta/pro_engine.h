@@ -36,16 +36,21 @@ public:
         if (rule != rule_)
             clear();
         rule_ = rule;
+        usePatternValues();
     }
     int boardSize() const { return board_.size(); }
     const ProParams& params() const { return params_; }
+    // The learned values are in use: the parameters turn them on and the rule is freestyle, the one they were
+    // fitted under (under renju a square forbidden to black would still be valued for the double four or
+    // three it may not play).
+    bool learnedInUse() const { return params_.learned.patterns && rule_ == Rule::FREESTYLE; }
     // The side to move's extra in the evaluation: the learned tempo, when the learned values are in use.
-    int tempo() const { return params_.learned.patterns ? params_.learned.tempo : 0; }
+    int tempo() const { return learnedInUse() ? params_.learned.tempo : 0; }
     ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress,
                      std::span<const std::int16_t> banned = {});
 
 private:
-    // The board sums the learned values when the parameters turn them on.
+    // The board sums the learned values when they are in use.
     void usePatternValues();
     // ---- the turn (pro_engine.cpp) ----
     void startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,

@@ -178,7 +178,7 @@ constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240,
 // The learned part of the evaluation (pattern_values.h): values per pattern of an empty square, summed by the
 // board as it changes, and the side to move's extra for its turn. Off (patterns 0) until a table wins at a
 // tournament's time: the one there is worth more at a few hundred thousand nodes a move, not at a second.
-// patterns 1 in a params file plays it.
+// patterns 1 in a params file plays it, under freestyle (the rule it was fitted under) only.
 struct LearnedParams {
     int patterns = 0;
     int tempo = LEARNED_TEMPO;

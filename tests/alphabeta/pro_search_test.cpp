@@ -554,6 +554,37 @@ TEST(ProSearchRepeatable, TheSameCapsGiveTheSameSearch) {
     }
 }
 
+// The learned values were fitted to freestyle games: under renju they would value a square forbidden to
+// black for the double four or three it may not play, and no game of another rule ever weighed them, so the
+// search plays on the shapes alone there, whatever the parameters say. The rule is set before and after the
+// parameters.
+TEST(ProSearchLearned, TheLearnedValuesPlayUnderFreestyleOnly) {
+    int side = 0;
+    const std::vector<Stone> stones = gameStones(QUIET, side);
+    ProParams shapesAlone;
+    shapesAlone.learned.patterns = 0;
+    ProParams learned;
+    learned.learned.patterns = 1;
+    for (Rule rule : {Rule::FREESTYLE, Rule::STANDARD, Rule::RENJU, Rule::CARO})
+        for (bool ruleFirst : {true, false}) {
+            ProSearch plain(TABLE_BYTES), withTable(TABLE_BYTES);
+            plain.setRule(rule);
+            plain.setParams(shapesAlone);
+            if (ruleFirst)
+                withTable.setRule(rule);
+            withTable.setParams(learned);
+            if (!ruleFirst)
+                withTable.setRule(rule);
+            const ProResult a = plain.search(stones, side, depthLimit(5), nullptr);
+            const ProResult b = withTable.search(stones, side, depthLimit(5), nullptr);
+            const bool same = a.square == b.square && a.last.score == b.last.score && a.last.nodes == b.last.nodes;
+            EXPECT_EQ(same, rule != Rule::FREESTYLE)
+                << "rule " << static_cast<int>(rule) << (ruleFirst ? ", rule first" : ", parameters first")
+                << ": " << squareText(a.square) << " " << a.last.score << " against " << squareText(b.square) << " "
+                << b.last.score;
+        }
+}
+
 TEST(ProSearchRepeatable, ANodeCapStopsTheSearchNearIt) {
     int side = 0;
     const std::vector<Stone> stones = gameStones(QUIET, side);
