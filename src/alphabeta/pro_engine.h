@@ -33,8 +33,9 @@ public:
     // An N x N board from the next search on (ShapeBoard::resize); squares stay the grid's.
     void setBoardSize(int size) { board_.resize(size); }
     void setRule(Rule rule) {
-        if (rule != rule_)
-            clear();
+        if (rule == rule_)
+            return;
+        clear();
         rule_ = rule;
         usePatternValues();
     }

@@ -554,6 +554,16 @@ TEST(ProSearchRepeatable, TheSameCapsGiveTheSameSearch) {
     }
 }
 
+TEST(ProSearchRepeatable, ANodeCapStopsTheSearchNearIt) {
+    int side = 0;
+    const std::vector<Stone> stones = gameStones(QUIET, side);
+    ProSearch search(TABLE_BYTES);
+    const ProResult r = search.search(stones, side, ProLimits{0, 0, 20000, 0}, nullptr);
+    EXPECT_GE(r.square, 0);
+    // The cap is looked at every thousand nodes or so, and a threat search finishes its budget first.
+    EXPECT_LT(r.last.nodes, 20000u + 50000u);
+}
+
 // The learned values were fitted to freestyle games: under renju they would value a square forbidden to
 // black for the double four or three it may not play, and no game of another rule ever weighed them, so the
 // search plays on the shapes alone there, whatever the parameters say. The rule is set before and after the
@@ -583,16 +593,6 @@ TEST(ProSearchLearned, TheLearnedValuesPlayUnderFreestyleOnly) {
                 << ": " << squareText(a.square) << " " << a.last.score << " against " << squareText(b.square) << " "
                 << b.last.score;
         }
-}
-
-TEST(ProSearchRepeatable, ANodeCapStopsTheSearchNearIt) {
-    int side = 0;
-    const std::vector<Stone> stones = gameStones(QUIET, side);
-    ProSearch search(TABLE_BYTES);
-    const ProResult r = search.search(stones, side, ProLimits{0, 0, 20000, 0}, nullptr);
-    EXPECT_GE(r.square, 0);
-    // The cap is looked at every thousand nodes or so, and a threat search finishes its budget first.
-    EXPECT_LT(r.last.nodes, 20000u + 50000u);
 }
 
 TEST(ProSearchTable, ASecondSearchOfTheSamePositionAgreesAndReusesTheTable) {
