@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Makes the pro brain's learned pattern values (src/alphabeta/pattern_values.h) again from nothing:
-# self-play games of the brain without learned values, at a fixed node count from random openings (two
-# processes, seeds SEED and SEED + 1), then the logistic fit of their results. The same seed gives the same
-# games and the same table on every machine; a run of the defaults takes about half an hour on two cores.
+# Makes the pro brain's learned pattern values (src/alphabeta/pattern_values.h) again.
+#
+#   scripts/learn-patterns.sh records [L2]                          (default 3e-4)
+#
+# fits the games kept in bench/learn/match-games.txt: the table the brain plays. The fit is deterministic,
+# so the same file gives the same table on every machine; about a minute.
 #
 #   scripts/learn-patterns.sh [SEED] [GAMES_PER_SEED] [NODES] [L2]    (defaults 1 700 20000 3e-4)
 #
-# The games are kept in build/learn/; the header is written in place, to be built and played against the
-# brain before it.
+# starts from nothing: self-play games of the brain without learned values, at a fixed node count from
+# random openings (two processes, seeds SEED and SEED + 1), then the fit of their results. The same seed
+# gives the same games and the same table on every machine; a run of the defaults takes about half an hour
+# on two cores. The games are kept in build/learn/.
+#
+# Either way the header is written in place, to be built and played against the brain before it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+if [ "${1:-}" = records ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j2 --target kelmo-pro-bench >/dev/null
+    exec ./build/kelmo-pro-bench --l2 "${2:-3e-4}" --out src/alphabeta/pattern_values.h \
+        --fit-patterns bench/learn/match-games.txt
+fi
 seed="${1:-1}"
 games="${2:-700}"
 nodes="${3:-20000}"

@@ -176,11 +176,10 @@ constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240,
                                       {    0,   3,  9,   12, 30,  60,  300, 100, 1500, 2000, 2000, 50000}};
 
 // The learned part of the evaluation (pattern_values.h): values per pattern of an empty square, summed by the
-// board as it changes, and the side to move's extra for its turn. Off (patterns 0) until a table wins at a
-// tournament's time: the one there is worth more at a few hundred thousand nodes a move, not at a second.
-// patterns 1 in a params file plays it, under freestyle (the rule it was fitted under) only.
+// board as it changes, and the side to move's extra for its turn, fitted to games at a tournament's time.
+// Played under freestyle only, the rule the games were played under; patterns 0 plays the shapes alone.
 struct LearnedParams {
-    int patterns = 0;
+    int patterns = 1;
     int tempo = LEARNED_TEMPO;
 };
 
