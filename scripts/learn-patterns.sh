@@ -17,9 +17,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+# Both ways fit with the bench, built first.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j2 --target kelmo-pro-bench >/dev/null
 if [ "${1:-}" = records ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build -j2 --target kelmo-pro-bench >/dev/null
     exec ./build/kelmo-pro-bench --l2 "${2:-3e-4}" --out src/alphabeta/pattern_values.h \
         --fit-patterns bench/learn/match-games.txt
 fi
@@ -28,8 +29,6 @@ games="${2:-700}"
 nodes="${3:-20000}"
 l2="${4:-3e-4}"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target kelmo-pro-bench >/dev/null
 mkdir -p build/learn
 # The games come from the shape evaluation alone, whatever table the build holds now.
 printf 'learned.patterns 0\n' > build/learn/shapes-only.txt
