@@ -28,8 +28,11 @@ namespace kelmo {
 //   hard       = min(turn cap, game share), never below 1 ms: the deadline of every search of the turn;
 //   soft       = softPercent of hard: no new iteration starts after it. One started before it and cut off
 //                unfinished still counts where a root move already beat the last iteration's best.
-// replyMarginMs covers what happens after the clock's last reading: the search notices the hard limit only
-// every POLL_INTERVAL nodes, the answer is written, and the line crosses a pipe (and a wine layer).
+// replyMarginMs covers what happens outside the search's clock: the search notices the hard limit only
+// every POLL_INTERVAL nodes, the answer is written, and the line crosses a pipe (and a wine layer) both ways.
+// On a busy machine that way out is the larger part: with two games on two cores, replies the brain timed
+// at the hard limit now and then reached the manager 40 to 115 ms later than usual, so the margin keeps a
+// 1 s turn's answers under 0.98 of it even then.
 //
 // Within the turn (shares of the hard limit): the root's VCT stops at rootVctPercent; the safety checks of
 // the root moves give way to the search after 1/safetyFoursShare (fours) and 1/safetyThreesShare (threes);
@@ -38,7 +41,7 @@ namespace kelmo {
 // 1/furtherCheckShare.
 struct TimeParams {
     std::int64_t turnPercent = 95;
-    std::int64_t replyMarginMs = 30;
+    std::int64_t replyMarginMs = 90;
     int gameStones = 60;
     int minMovesLeft = 12;
     std::int64_t softPercent = 85;

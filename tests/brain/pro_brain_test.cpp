@@ -118,23 +118,23 @@ TEST(ProTurnBudget, FollowsTheTurnCapAndTheGameShare) {
         std::int64_t soft, hard;
     };
     const Case cases[] = {
-        // 95 % of 3000 less the margin is 2820; the game share 179970 / 30 is larger.
-        {"defaults, empty board", 180000, 3000, 0, 2397, 2820},
-        // 29970 / 30 = 999 is above the turn cap of 920: a short game's clock
+        // 95 % of 3000 less the margin is 2760; the game share 179910 / 30 is larger.
+        {"defaults, empty board", 180000, 3000, 0, 2346, 2760},
+        // 29910 / 30 = 997 is above the turn cap of 860: a short game's clock
         // still lets the early turns run to the cap.
-        {"30 s game, 1 s turns, opening", 30000, 1000, 0, 782, 920},
-        // 9970 / 30 = 332 is below the turn cap.
-        {"10 s game, 1 s turns, opening", 10000, 1000, 0, 282, 332},
-        // 30 stones: 15 moves expected; 39970 / 15 = 2664 is below the cap of 4720.
-        {"2 min game, 5 s turns, 40 s left", 40000, 5000, 30, 2264, 2664},
+        {"30 s game, 1 s turns, opening", 30000, 1000, 0, 731, 860},
+        // 9910 / 30 = 330 is below the turn cap.
+        {"10 s game, 1 s turns, opening", 10000, 1000, 0, 280, 330},
+        // 30 stones: 15 moves expected; 39910 / 15 = 2660 is below the cap of 4660.
+        {"2 min game, 5 s turns, 40 s left", 40000, 5000, 30, 2261, 2660},
         // Past sixty stones the brain still keeps twelve moves in hand.
-        {"long game", 5000, 1000, 150, 351, 414},
-        {"full board", 5000, 1000, 400, 351, 414},
+        {"long game", 5000, 1000, 150, 347, 409},
+        {"full board", 5000, 1000, 400, 347, 409},
         {"no game time left", 0, 1000, 10, 1, 1},
         {"game time below the margin", 20, 1000, 10, 1, 1},
         {"no turn time", 180000, 0, 0, 1, 1},
-        {"turn time below the margin", 180000, 31, 0, 1, 1},
-        {"largest settings", 2147483647, 2147483647, 0, 60845368, 71582787},
+        {"turn time below the margin", 180000, 94, 0, 1, 1},
+        {"largest settings", 2147483647, 2147483647, 0, 60845367, 71582785},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
