@@ -78,6 +78,7 @@ struct Outcome {
     int slowestBrain = -1;  // whose reply was the slowest, and at which ply of the game (the opening's excluded)
     int slowestPly = 0;
     std::string slowestInformation;  // what that brain said (MESSAGE or DEBUG) during its slowest reply
+    double slowestOf[2] = {0, 0};    // each brain's own slowest reply, whoever's was the game's
     double clockLeftMs[2] = {0, 0};  // with a game clock, what each brain has left (at the end, had)
     std::string lastInformation[2];  // each brain's last MESSAGE or DEBUG line in the game
     std::vector<int> stones;         // the opening's stones, then the moves, in order
@@ -175,6 +176,7 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
         const double start = kelmo::nowMs();
         const auto result = answer(mover, reply, waitMs);
         const double took = kelmo::nowMs() - start;
+        outcome.slowestOf[mover] = std::max(outcome.slowestOf[mover], took);
         if (took > outcome.maxReplyMs) {
             outcome.maxReplyMs = took;
             outcome.slowestBrain = mover;
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
     double points = 0;
     int wins = 0, losses = 0, draws = 0;
     int fives = 0, fullBoards = 0, faults[2] = {0, 0};
+    double slowest[2] = {0, 0};
     auto worker = [&] {
         for (int g; (g = next++) < games;) {
             const int first = g % 2;
@@ -345,6 +348,8 @@ int main(int argc, char** argv) {
             points += o.winner == 0 ? 1.0 : o.winner == 1 ? 0.0 : 0.5;
             (o.winner == 0 ? wins : o.winner == 1 ? losses : draws)++;
             (o.ending == Ending::Five ? fives : o.ending == Ending::FullBoard ? fullBoards : faults[o.faulty])++;
+            for (int b = 0; b < 2; ++b)
+                slowest[b] = std::max(slowest[b], o.slowestOf[b]);
         }
     };
     std::vector<std::thread> threads;
@@ -366,5 +371,10 @@ int main(int argc, char** argv) {
     // a score built on them from passing for strength.
     std::printf("games %d: %d on the board (five %d, full board %d), %d by a fault of A, %d by a fault of B\n", games,
                 fives + fullBoards, fives, fullBoards, faults[0], faults[1]);
+    // Each brain's worst reply of the match: a game's slowest reply shows one brain's only where it was
+    // the slower of the two, and time discipline is read per brain.
+    const double turn = options.turnMs > 0 ? static_cast<double>(options.turnMs) : 1.0;
+    std::printf("slowest reply: A %.0f ms (%.3f of the turn), B %.0f ms (%.3f of the turn)\n", slowest[0],
+                slowest[0] / turn, slowest[1], slowest[1] / turn);
     return 0;
 }
