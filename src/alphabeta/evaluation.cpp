@@ -1,7 +1,8 @@
 // Evaluation and move values from the board's shapes.
 #include "alphabeta/evaluation.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
 
 namespace kelmo {
 
@@ -20,14 +21,22 @@ int evaluate(const ShapeBoard& board, const EvalWeights& weights, int tempo) {
     return score;
 }
 
-const PatternValue* learnedPatternValues() {
-    static const std::array<PatternValue, CLASS_KEY_NB> values = [] {
-        std::array<PatternValue, CLASS_KEY_NB> table{};
-        for (int key = 1; key < CLASS_KEY_NB; ++key)
-            table[key] = {LEARNED_OWN[patternOfKey(key)], LEARNED_OPPONENT[patternOfKey(key)]};
-        return table;
-    }();
-    return values.data();
+namespace {
+
+std::int16_t scaled(int value, int percent) {
+    const std::int64_t v = static_cast<std::int64_t>(value) * percent / 100;
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
+PatternValueTable learnedPatternValues(int percent) {
+    PatternValueTable table{};
+    for (int key = 1; key < CLASS_KEY_NB; ++key) {
+        const int pattern = patternOfKey(key);
+        table[key] = {scaled(LEARNED_OWN[pattern], percent), scaled(LEARNED_OPPONENT[pattern], percent)};
+    }
+    return table;
 }
 
 int moveValue(const ShapeBoard& board, int square, const EvalWeights& order) {

@@ -2,6 +2,8 @@
 // keeps for every empty square: what each player would make by playing there.
 #pragma once
 
+#include <array>
+
 #include "alphabeta/pro_params.h"
 #include "board/shape_board.h"
 
@@ -24,8 +26,10 @@ constexpr bool isMateScore(int score) { return score >= SCORE_MATE_BOUND || scor
 // pattern score and the tempo.
 int evaluate(const ShapeBoard& board, const EvalWeights& weights = EVAL_WEIGHTS, int tempo = 0);
 
-// The learned values per class key (CLASS_KEY_NB of them), for ShapeBoard::setPatternValues.
-const PatternValue* learnedPatternValues();
+// The learned values per class key (CLASS_KEY_NB of them), for ShapeBoard::setPatternValues: each at percent
+// of its fitted size, rounded toward zero and held within PatternValue's range.
+using PatternValueTable = std::array<PatternValue, CLASS_KEY_NB>;
+PatternValueTable learnedPatternValues(int percent = 100);
 
 // A square's worth as a move for the side to move: what it makes for itself plus what it takes from the
 // opponent, by the ordering values per shape. Orders the moves of a node and picks the few the search looks at.

@@ -42,7 +42,12 @@ void ProEngine::setParams(const ProParams& params) {
 }
 
 void ProEngine::usePatternValues() {
-    board_.setPatternValues(learnedInUse() ? learnedPatternValues() : nullptr);
+    if (!learnedInUse()) {
+        board_.setPatternValues(nullptr);
+        return;
+    }
+    patternValues_ = learnedPatternValues(params_.learned.scalePercent);
+    board_.setPatternValues(patternValues_.data());
 }
 
 ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,

@@ -26,6 +26,9 @@ constexpr std::uint64_t POLL_INTERVAL = 1024; // nodes between two looks at the 
 class ProEngine {
 public:
     ProEngine(std::size_t tableBytes, const ProParams& params = ProParams{});
+    // The board reads the engine's own table of learned values, so an engine is never copied.
+    ProEngine(const ProEngine&) = delete;
+    ProEngine& operator=(const ProEngine&) = delete;
     void resize(std::size_t tableBytes);
     std::size_t tableBytes() const { return tableBytes_; }
     void clear();
@@ -114,6 +117,7 @@ private:
     Rule rule_ = Rule::FREESTYLE;
     std::size_t tableBytes_ = 0;
     ShapeBoard board_;
+    PatternValueTable patternValues_{}; // the learned values at the parameters' scale, which board_ reads
     ThreatSearch threats_;
     TranspositionTable table_;
     History history_;

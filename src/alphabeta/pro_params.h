@@ -181,9 +181,12 @@ constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240,
 // The learned part of the evaluation (pattern_values.h): values per pattern of an empty square, summed by the
 // board as it changes, and the side to move's extra for its turn, fitted to games at a tournament's time.
 // Played under freestyle only, the rule the games were played under; patterns 0 plays the shapes alone.
+// scalePercent plays the values at that share of their fitted size: the fit weighs quiet positions against
+// game results, while the search compares them with the shapes' counts, and the two need not agree on scale.
 struct LearnedParams {
     int patterns = 1;
     int tempo = LEARNED_TEMPO;
+    int scalePercent = 100;
 };
 
 struct ProParams {

@@ -2,7 +2,9 @@
 // ranking the side to move's threats above the same threats of the opponent, and within its limit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alphabeta/evaluation.h"
@@ -62,7 +64,8 @@ struct Flavour {
     const PatternValue* values;
     int tempo;
 };
-const Flavour FLAVOURS[] = {{"shapes alone", nullptr, 0}, {"learned", learnedPatternValues(), LEARNED_TEMPO}};
+const PatternValueTable LEARNED = learnedPatternValues();
+const Flavour FLAVOURS[] = {{"shapes alone", nullptr, 0}, {"learned", LEARNED.data(), LEARNED_TEMPO}};
 
 int evaluateAs(ShapeBoard& board, const Flavour& flavour) {
     board.setPatternValues(flavour.values);
@@ -121,6 +124,41 @@ TEST(Evaluation, StaysWithinItsLimitFarBelowMateScores) {
         EXPECT_GE(evaluateAs(board, flavour), -EVAL_LIMIT) << flavour.what;
         EXPECT_FALSE(isMateScore(evaluateAs(board, flavour))) << flavour.what;
     }
+}
+
+// The learned values at a share of their fitted size: the fit itself at 100, nothing at 0 (the shapes alone
+// on every position), and at a large share each value held at the edge of its range on its own side of 0
+// rather than wrapped to the other.
+TEST(LearnedValues, TakeTheirShareOfTheFitWithoutWrapping) {
+    const PatternValueTable full = learnedPatternValues(100);
+    const PatternValueTable none = learnedPatternValues(0);
+    const PatternValueTable huge = learnedPatternValues(1000000);
+    int saturated = 0;
+    for (int key = 1; key < CLASS_KEY_NB; ++key) {
+        const int pattern = patternOfKey(key);
+        ASSERT_EQ(full[key].own, LEARNED_OWN[pattern]) << "key " << key;
+        ASSERT_EQ(full[key].opponent, LEARNED_OPPONENT[pattern]) << "key " << key;
+        ASSERT_EQ(none[key].own, 0) << "key " << key;
+        ASSERT_EQ(none[key].opponent, 0) << "key " << key;
+        for (auto [fitted, big] : {std::pair{full[key].own, huge[key].own},
+                                   std::pair{full[key].opponent, huge[key].opponent}}) {
+            if (fitted >= 4 || fitted <= -4) {
+                ASSERT_EQ(big, fitted > 0 ? INT16_MAX : INT16_MIN) << "key " << key << ", fitted " << fitted;
+                ++saturated;
+            }
+        }
+    }
+    EXPECT_GT(saturated, 0);
+
+    const Flavour shapes{"shapes alone", nullptr, 0};
+    const Flavour scaledToNothing{"learned at 0 %", none.data(), 0};
+    for (const char* diagram : POSITIONS)
+        for (int side = 0; side < 2; ++side) {
+            ShapeBoard board;
+            board.setUp(diagramStones(diagram, 3, 1), side);
+            const int alone = evaluateAs(board, shapes);
+            EXPECT_EQ(evaluateAs(board, scaledToNothing), alone) << "side " << side;
+        }
 }
 
 } // namespace

@@ -595,6 +595,45 @@ TEST(ProSearchLearned, TheLearnedValuesPlayUnderFreestyleOnly) {
         }
 }
 
+// The learned values' scale reaches the search, set on a fresh search or changed after one at another scale
+// alike; at 0 (and no tempo) the learned part adds nothing and the search is the shapes alone, node for node.
+TEST(ProSearchLearned, TheScaleOfTheLearnedValuesReachesTheSearch) {
+    int side = 0;
+    const std::vector<Stone> stones = gameStones(QUIET, side);
+    auto withScale = [](int patterns, int percent) {
+        ProParams p;
+        p.learned.patterns = patterns;
+        p.learned.scalePercent = percent;
+        p.learned.tempo = 0;
+        return p;
+    };
+    // Changed later: the search has played at the full scale first, then forgets its tables.
+    auto searchWith = [&](const ProParams& params, bool later) {
+        ProSearch search(TABLE_BYTES);
+        if (later) {
+            search.setParams(withScale(1, 100));
+            search.search(stones, side, depthLimit(5), nullptr);
+            search.clear();
+        }
+        search.setParams(params);
+        return search.search(stones, side, depthLimit(5), nullptr);
+    };
+    auto same = [](const ProResult& a, const ProResult& b) {
+        return a.square == b.square && a.last.score == b.last.score && a.last.nodes == b.last.nodes;
+    };
+    const ProResult alone = searchWith(withScale(0, 100), false);
+    const ProResult full = searchWith(withScale(1, 100), false);
+    const ProResult half = searchWith(withScale(1, 50), false);
+    EXPECT_FALSE(same(half, full));
+    EXPECT_FALSE(same(half, alone));
+    EXPECT_FALSE(same(full, alone));
+    for (bool later : {false, true}) {
+        const char* how = later ? "changed later" : "set on a fresh search";
+        EXPECT_TRUE(same(searchWith(withScale(1, 0), later), alone)) << how;
+        EXPECT_TRUE(same(searchWith(withScale(1, 50), later), half)) << how;
+    }
+}
+
 TEST(ProSearchTable, ASecondSearchOfTheSamePositionAgreesAndReusesTheTable) {
     int side = 0;
     const std::vector<Stone> stones = gameStones(QUIET, side);
