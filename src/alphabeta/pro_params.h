@@ -183,10 +183,11 @@ constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240,
 // Played under freestyle only, the rule the games were played under; patterns 0 plays the shapes alone.
 // scalePercent plays the values at that share of their fitted size: the fit weighs quiet positions against
 // game results, while the search compares them with the shapes' counts, and the two need not agree on scale.
+// At 1 s a move 80 % beat the full values and 60 % did no better than 80 % (README).
 struct LearnedParams {
     int patterns = 1;
     int tempo = LEARNED_TEMPO;
-    int scalePercent = 100;
+    int scalePercent = 80;
 };
 
 struct ProParams {
