@@ -74,11 +74,11 @@ struct Outcome {
     int faulty = -1;  // with Ending::Fault, the brain whose fault ended the game
     std::string fault;
     int plies = 0;
-    double maxReplyMs = 0;
+    double slowestOf[2] = {0, 0};  // each brain's own slowest reply of the game
     int slowestBrain = -1;  // whose reply was the slowest, and at which ply of the game (the opening's excluded)
     int slowestPly = 0;
     std::string slowestInformation;  // what that brain said (MESSAGE or DEBUG) during its slowest reply
-    double slowestOf[2] = {0, 0};    // each brain's own slowest reply, whoever's was the game's
+    double maxReplyMs() const { return slowestBrain < 0 ? 0 : slowestOf[slowestBrain]; }
     double clockLeftMs[2] = {0, 0};  // with a game clock, what each brain has left (at the end, had)
     std::string lastInformation[2];  // each brain's last MESSAGE or DEBUG line in the game
     std::vector<int> stones;         // the opening's stones, then the moves, in order
@@ -176,13 +176,12 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
         const double start = kelmo::nowMs();
         const auto result = answer(mover, reply, waitMs);
         const double took = kelmo::nowMs() - start;
-        outcome.slowestOf[mover] = std::max(outcome.slowestOf[mover], took);
-        if (took > outcome.maxReplyMs) {
-            outcome.maxReplyMs = took;
+        if (took > outcome.maxReplyMs()) {
             outcome.slowestBrain = mover;
             outcome.slowestPly = outcome.plies + 1;
             outcome.slowestInformation = brain.lastInformation();
         }
+        outcome.slowestOf[mover] = std::max(outcome.slowestOf[mover], took);
         clockLeft[mover] -= took;
         int square;
         if (options.gameMs > 0 && clockLeft[mover] < 0) {
@@ -324,13 +323,13 @@ int main(int argc, char** argv) {
                                                               : std::string("a fault of ") + brainName(o.faulty) +
                                                                     " (" + o.fault + ")";
             std::printf("game %3d opening %3d first %c: %s by %s after %d plies, slowest reply %.0f ms", g + 1,
-                        g / 2 + 1, brainName(first), result, how.c_str(), o.plies, o.maxReplyMs);
+                        g / 2 + 1, brainName(first), result, how.c_str(), o.plies, o.maxReplyMs());
             if (o.slowestBrain >= 0)
                 std::printf(" (%c at ply %d)", brainName(o.slowestBrain), o.slowestPly);
             std::printf("\n");
             // A reply near the turn's end names what the brain was doing, to tell a search that overran from a
             // process the machine held back.
-            if (o.slowestBrain >= 0 && o.maxReplyMs >= options.turnMs * 0.95 && !o.slowestInformation.empty())
+            if (o.slowestBrain >= 0 && o.maxReplyMs() >= options.turnMs * 0.95 && !o.slowestInformation.empty())
                 std::printf("    slowest reply's last words: %s\n", o.slowestInformation.c_str());
             if (options.gameMs > 0)
                 std::printf("    game clock left: A %.0f ms, B %.0f ms\n", o.clockLeftMs[0], o.clockLeftMs[1]);
