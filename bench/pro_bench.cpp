@@ -692,6 +692,104 @@ int runFitPatterns(const std::vector<const char*>& files, double l2, const char*
     return 0;
 }
 
+// The learned move ordering's choices: every position of a recorded game where the search ordered its
+// moves freely (past the opening's stones, no five or win in two on either side to answer or play), its
+// squares in play as candidates, each with feature 0 the built-in ordering value in hundreds, then its
+// pattern for the side to move (1 + pattern) and for the opponent (1 + PATTERN_NB + pattern).
+constexpr std::size_t ORDER_FEATURES = 1 + 2 * PATTERN_NB;
+void orderChoices(const std::vector<int>& moves, ShapeBoard& board, fit::Choices& out) {
+    constexpr std::size_t FIRST_SAMPLED = 6;
+    board.clear();
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        const int me = board.sideToMove();
+        const int other = 1 - me;
+        const bool free = board.count(me, SHAPE_FIVE) == 0 && board.count(other, SHAPE_FIVE) == 0 &&
+                          board.countAtLeast(me, SHAPE_FOUR_THREE) == 0 &&
+                          board.countAtLeast(other, SHAPE_FOUR_THREE) == 0;
+        if (k >= FIRST_SAMPLED && free && board.isInPlay(moves[k])) {
+            std::uint32_t played = 0;
+            for (std::int16_t s : board.inPlay()) {
+                if (s == moves[k])
+                    played = out.candidates();
+                const std::uint32_t own = static_cast<std::uint32_t>(patternOfKey(board.classKey(s, me)));
+                const std::uint32_t opp = static_cast<std::uint32_t>(patternOfKey(board.classKey(s, other)));
+                out.addCandidate({{0, static_cast<float>(moveValue(board, s) / 100.0)},
+                                  {1 + own, own ? 1.0f : 0.0f},
+                                  {1 + PATTERN_NB + opp, opp ? 1.0f : 0.0f}});
+            }
+            out.endPosition(played);
+        }
+        board.play(moves[k]);
+    }
+}
+
+// Fits the learned move ordering to the moves the recorded games played and writes its values, in the
+// built-in ordering's units, to `out`.
+int runFitOrder(const std::vector<const char*>& files, double l2, const char* out) {
+    auto board = std::make_unique<ShapeBoard>();
+    std::vector<std::pair<std::vector<int>, int>> decided;
+    int skipped = 0;
+    if (!readDecidedGames(files, decided, skipped))
+        return 2;
+    fit::Choices all, training, heldOut;
+    for (std::size_t g = 0; g < decided.size(); ++g) {
+        orderChoices(decided[g].first, *board, all);
+        orderChoices(decided[g].first, *board, g % 5 == 4 ? heldOut : training);
+    }
+    std::printf("%zu games decided by a five (%d lines skipped), %zu positions, %u candidates\n", decided.size(),
+                skipped, all.positions(), all.candidates());
+    if (heldOut.positions() == 0)
+        return 1;
+    // The built-in ordering alone: its one weight fitted, the patterns left at 0.
+    fit::Choices builtInOnly = training;
+    for (std::size_t f = 0; f < builtInOnly.index.size(); ++f)
+        if (builtInOnly.index[f] != 0)
+            builtInOnly.value[f] = 0;
+    const fit::Model builtIn = fit::fitChoices(builtInOnly, ORDER_FEATURES, 0, 1, 300);
+    const fit::Model trained = fit::fitChoices(training, ORDER_FEATURES, l2, 1);
+    std::printf("held-out (%zu positions): loss %.4f built-in, %.4f learned; played move first %.3f / %.3f, "
+                "among the first 7 %.3f / %.3f\n",
+                heldOut.positions(), fit::choiceLoss(heldOut, builtIn, 0), fit::choiceLoss(heldOut, trained, 0),
+                fit::choiceHitRate(heldOut, builtIn, 1), fit::choiceHitRate(heldOut, trained, 1),
+                fit::choiceHitRate(heldOut, builtIn, 7), fit::choiceHitRate(heldOut, trained, 7));
+    std::fflush(stdout);
+
+    const fit::Model model = fit::fitChoices(all, ORDER_FEATURES, l2, 1);
+    // Feature 0 is the built-in ordering value in hundreds: its weight / 100 is the logit of one unit.
+    const double unit = model.weights[0] / 100;
+    if (!(unit > 0)) {
+        std::fprintf(stderr, "kelmo-pro-bench: the fit gives the built-in ordering no positive weight\n");
+        return 1;
+    }
+    auto value = [&](double logit) {
+        return static_cast<int>(std::clamp(std::lround(logit / unit), -30000L, 30000L));
+    };
+    std::printf("built-in ordering weight %.5f a unit\n", unit);
+    std::string text =
+        "// The move ordering's learned values per pattern (four line classes as a multiset, board/shape_board.h's\n"
+        "// patternOfKey) of a square, for the side to move and for the opponent, in the ordering's units: what\n"
+        "// the moves recorded games played add to the built-in value. Written by kelmo-pro-bench --fit-order;\n"
+        "// README says how to make it again.\n"
+        "#pragma once\n\n#include <cstdint>\n\nnamespace kelmo {\n\n";
+    for (int side = 0; side < 2; ++side) {
+        text += side == 0 ? "constexpr std::int16_t LEARNED_ORDER_OWN[495] = {"
+                          : "constexpr std::int16_t LEARNED_ORDER_OPPONENT[495] = {";
+        for (int pattern = 0; pattern < PATTERN_NB; ++pattern) {
+            const int v = pattern == 0 ? 0 : value(model.weights[1 + side * PATTERN_NB + pattern]);
+            text += (pattern % 20 == 0 ? "\n    " : " ") + std::to_string(v) + (pattern + 1 < PATTERN_NB ? "," : "");
+        }
+        text += "};\n";
+    }
+    text += "\n} // namespace kelmo\n";
+    std::FILE* f = std::fopen(out, "w");
+    if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "kelmo-pro-bench: cannot write %s\n", out);
+        return 2;
+    }
+    std::printf("written %s\n", out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -702,7 +800,7 @@ int main(int argc, char** argv) {
     const char* weights = nullptr;
     const char* paramsFile = nullptr;
     std::vector<const char*> fitFiles;
-    bool fitPatterns = false;
+    bool fitPatterns = false, fitOrder = false;
     double l2 = 1e-5;
     const char* out = "pattern_values.h";
     std::uint64_t nodes = 100000;
@@ -738,8 +836,11 @@ int main(int argc, char** argv) {
             positions = argv[++i];
         else if (!std::strcmp(argv[i], "--selfplay") && i + 1 < argc)
             selfplay = argv[++i];
-        else if ((!std::strcmp(argv[i], "--fit") || !std::strcmp(argv[i], "--fit-patterns")) && i + 1 < argc) {
+        else if ((!std::strcmp(argv[i], "--fit") || !std::strcmp(argv[i], "--fit-patterns") ||
+                  !std::strcmp(argv[i], "--fit-order")) &&
+                 i + 1 < argc) {
             fitPatterns = !std::strcmp(argv[i], "--fit-patterns");
+            fitOrder = !std::strcmp(argv[i], "--fit-order");
             while (i + 1 < argc)
                 fitFiles.push_back(argv[++i]);
         }
@@ -769,13 +870,16 @@ int main(int argc, char** argv) {
                                  "       kelmo-pro-bench --generate-games COUNT [--seed S] [--nodes N] [--params FILE]\n"
                                  "       kelmo-pro-bench --fit FILE...\n"
                                  "       kelmo-pro-bench [--l2 X] [--out FILE] --fit-patterns FILE...\n"
+                                 "       kelmo-pro-bench [--l2 X] [--out FILE] --fit-order FILE...\n"
                                  "       kelmo-pro-bench --make-openings COUNT [--size N] [--seed S] [--depth D] "
                                  "[--margin M] [--rule R]\n");
             return 2;
         }
     }
     if (!fitFiles.empty())
-        return fitPatterns ? runFitPatterns(fitFiles, l2, out) : runFit(fitFiles);
+        return fitOrder      ? runFitOrder(fitFiles, l2, out)
+               : fitPatterns ? runFitPatterns(fitFiles, l2, out)
+                             : runFit(fitFiles);
     if (makeOpenings > 0) {
         if (size < 10 || size > PRO_GRID) {
             std::fprintf(stderr, "--size takes 10 to %d\n", PRO_GRID);

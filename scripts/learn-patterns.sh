@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Makes the pro brain's learned pattern values (src/alphabeta/pattern_values.h) again.
+# Makes the pro brain's learned pattern values (src/alphabeta/pattern_values.h) and its learned move
+# ordering (src/alphabeta/order_values.h) again.
 #
 #   scripts/learn-patterns.sh records [L2]                          (default 3e-4)
 #
-# fits the games kept in bench/learn/match-games.txt: the table the brain plays. The fit is deterministic,
-# so the same file gives the same table on every machine; about a minute.
+# fits the games kept in bench/learn/match-games.txt: the tables the brain plays. The fits are
+# deterministic, so the same file gives the same tables on every machine; about five minutes.
 #
 #   scripts/learn-patterns.sh [SEED] [GAMES_PER_SEED] [NODES] [L2]    (defaults 1 700 20000 3e-4)
 #
@@ -13,16 +14,20 @@
 # gives the same games and the same table on every machine; a run of the defaults takes about half an hour
 # on two cores. The games are kept in build/learn/.
 #
-# Either way the header is written in place, to be built and played against the brain before it.
+# Either way the headers are written in place, to be built and played against the brain before it. The
+# ordering is fitted with its own penalty, ORDER_L2 in the environment (default 1e-5).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 # Both ways fit with the bench, built first.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j2 --target kelmo-pro-bench >/dev/null
+order_l2="${ORDER_L2:-1e-5}"
 if [ "${1:-}" = records ]; then
-    exec ./build/kelmo-pro-bench --l2 "${2:-3e-4}" --out src/alphabeta/pattern_values.h \
+    ./build/kelmo-pro-bench --l2 "${2:-3e-4}" --out src/alphabeta/pattern_values.h \
         --fit-patterns bench/learn/match-games.txt
+    exec ./build/kelmo-pro-bench --l2 "$order_l2" --out src/alphabeta/order_values.h \
+        --fit-order bench/learn/match-games.txt
 fi
 seed="${1:-1}"
 games="${2:-700}"
@@ -40,3 +45,5 @@ first=$!
 wait "$first"
 ./build/kelmo-pro-bench --l2 "$l2" --out src/alphabeta/pattern_values.h \
     --fit-patterns "build/learn/games-$seed.txt" "build/learn/games-$((seed + 1)).txt"
+./build/kelmo-pro-bench --l2 "$order_l2" --out src/alphabeta/order_values.h \
+    --fit-order "build/learn/games-$seed.txt" "build/learn/games-$((seed + 1)).txt"

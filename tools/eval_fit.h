@@ -4,10 +4,12 @@
 // that tests can feed it made-up samples.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +131,114 @@ inline Model fitLogistic(const std::vector<SparseSample>& samples, std::size_t f
 inline Model fitLogistic(const std::vector<Sample>& samples, std::size_t featureCount, double l2 = 1e-4,
                          int iterations = 3000, double rate = 0.01) {
     return fitLogistic(sparse(samples), featureCount, l2, iterations, rate);
+}
+
+// Choices between moves: in each position the candidate squares, each with a few sparse features, and the
+// one that was played. A softmax model scores every candidate by its features and is fitted to put the
+// played one first: a move ordering learned from the games' own choices.
+struct Choices {
+    // Position p's candidates are [first[p], first[p + 1]); chosen[p] is the played one's index among all.
+    std::vector<std::uint32_t> first{0};
+    std::vector<std::uint32_t> chosen;
+    // Candidate c's features are [featureFirst[c], featureFirst[c + 1]) of index and value.
+    std::vector<std::uint32_t> featureFirst{0};
+    std::vector<std::uint32_t> index;
+    std::vector<float> value;
+
+    std::size_t positions() const { return chosen.size(); }
+    // Adds a candidate to the position being gathered; endPosition closes it with the played one.
+    void addCandidate(std::initializer_list<std::pair<std::uint32_t, float>> features) {
+        for (const auto& [i, x] : features) {
+            index.push_back(i);
+            value.push_back(x);
+        }
+        featureFirst.push_back(static_cast<std::uint32_t>(index.size()));
+    }
+    std::uint32_t candidates() const { return static_cast<std::uint32_t>(featureFirst.size() - 1); }
+    void endPosition(std::uint32_t playedCandidate) {
+        chosen.push_back(playedCandidate);
+        first.push_back(candidates());
+    }
+};
+
+inline double candidateScore(const Choices& c, const Model& model, std::uint32_t candidate) {
+    double z = 0;
+    for (std::uint32_t f = c.featureFirst[candidate]; f < c.featureFirst[candidate + 1]; ++f)
+        z += model.weights[c.index[f]] * c.value[f];
+    return z;
+}
+
+// The mean of -log(the played move's softmax share) over the positions, plus the L2 penalty on every weight
+// but those in [0, unpenalised).
+inline double choiceLoss(const Choices& c, const Model& model, double l2, std::size_t unpenalised = 0,
+                         std::vector<double>* gradient = nullptr) {
+    const std::size_t n = model.weights.size();
+    if (gradient)
+        gradient->assign(n, 0.0);
+    double loss = 0;
+    std::vector<double> z;
+    for (std::size_t p = 0; p < c.positions(); ++p) {
+        const std::uint32_t begin = c.first[p], end = c.first[p + 1];
+        z.resize(end - begin);
+        double top = -INFINITY;
+        for (std::uint32_t k = begin; k < end; ++k)
+            top = std::max(top, z[k - begin] = candidateScore(c, model, k));
+        double sum = 0;
+        for (double& x : z)
+            sum += (x = std::exp(x - top));
+        loss += std::log(sum) - std::log(z[c.chosen[p] - begin]);
+        if (gradient)
+            for (std::uint32_t k = begin; k < end; ++k) {
+                const double error = z[k - begin] / sum - (k == c.chosen[p] ? 1.0 : 0.0);
+                for (std::uint32_t f = c.featureFirst[k]; f < c.featureFirst[k + 1]; ++f)
+                    (*gradient)[c.index[f]] += error * c.value[f];
+            }
+    }
+    const double count = c.positions() ? static_cast<double>(c.positions()) : 1.0;
+    loss /= count;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double penalty = i < unpenalised ? 0.0 : l2;
+        if (gradient)
+            (*gradient)[i] = (*gradient)[i] / count + 2 * penalty * model.weights[i];
+        loss += penalty * model.weights[i] * model.weights[i];
+    }
+    return loss;
+}
+
+// The share of positions whose played move the model ranks among its first `width` candidates (ties
+// counted against it).
+inline double choiceHitRate(const Choices& c, const Model& model, int width) {
+    std::size_t hits = 0;
+    for (std::size_t p = 0; p < c.positions(); ++p) {
+        const double played = candidateScore(c, model, c.chosen[p]);
+        int above = 0;
+        for (std::uint32_t k = c.first[p]; k < c.first[p + 1]; ++k)
+            if (k != c.chosen[p] && candidateScore(c, model, k) >= played)
+                ++above;
+        hits += above < width;
+    }
+    return c.positions() ? static_cast<double>(hits) / static_cast<double>(c.positions()) : 0.0;
+}
+
+// Full-batch Adam from zero, as fitLogistic: the loss is convex in the weights.
+inline Model fitChoices(const Choices& c, std::size_t featureCount, double l2, std::size_t unpenalised = 0,
+                        int iterations = 1000, double rate = 0.02) {
+    Model model;
+    model.weights.assign(featureCount, 0.0);
+    std::vector<double> m(featureCount, 0.0), v(featureCount, 0.0), g;
+    constexpr double B1 = 0.9, B2 = 0.999, EPS = 1e-8;
+    double b1t = 1, b2t = 1;
+    for (int it = 0; it < iterations; ++it) {
+        choiceLoss(c, model, l2, unpenalised, &g);
+        b1t *= B1;
+        b2t *= B2;
+        for (std::size_t i = 0; i < featureCount; ++i) {
+            m[i] = B1 * m[i] + (1 - B1) * g[i];
+            v[i] = B2 * v[i] + (1 - B2) * g[i] * g[i];
+            model.weights[i] -= rate * (m[i] / (1 - b1t)) / (std::sqrt(v[i] / (1 - b2t)) + EPS);
+        }
+    }
+    return model;
 }
 
 } // namespace kelmo::fit

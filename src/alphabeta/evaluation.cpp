@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "alphabeta/order_values.h"
+
 namespace kelmo {
 
 int evaluate(const ShapeBoard& board, const EvalWeights& weights, int tempo) {
@@ -28,22 +30,31 @@ std::int16_t scaled(int value, int percent) {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
-} // namespace
-
-PatternValueTable learnedPatternValues(int percent) {
+PatternValueTable tableByKey(const std::int16_t* own, const std::int16_t* opponent, int percent) {
     PatternValueTable table{};
     for (int key = 1; key < CLASS_KEY_NB; ++key) {
         const int pattern = patternOfKey(key);
-        table[key] = {scaled(LEARNED_OWN[pattern], percent), scaled(LEARNED_OPPONENT[pattern], percent)};
+        table[key] = {scaled(own[pattern], percent), scaled(opponent[pattern], percent)};
     }
     return table;
 }
 
-int moveValue(const ShapeBoard& board, int square, const EvalWeights& order) {
+} // namespace
+
+PatternValueTable learnedPatternValues(int percent) { return tableByKey(LEARNED_OWN, LEARNED_OPPONENT, percent); }
+
+PatternValueTable learnedOrderValues(int percent) {
+    return tableByKey(LEARNED_ORDER_OWN, LEARNED_ORDER_OPPONENT, percent);
+}
+
+int moveValue(const ShapeBoard& board, int square, const EvalWeights& order, const PatternValue* learned) {
     const int me = board.sideToMove();
     const int other = 1 - me;
-    return order.own[board.shape(square, me)] + order.opponent[board.shape(square, other)] +
-           board.squareValue(square, me) + board.squareValue(square, other) / 2;
+    int value = order.own[board.shape(square, me)] + order.opponent[board.shape(square, other)] +
+                board.squareValue(square, me) + board.squareValue(square, other) / 2;
+    if (learned)
+        value += learned[board.classKey(square, me)].own + learned[board.classKey(square, other)].opponent;
+    return value;
 }
 
 } // namespace kelmo

@@ -30,9 +30,14 @@ int evaluate(const ShapeBoard& board, const EvalWeights& weights = EVAL_WEIGHTS,
 // of its fitted size, rounded toward zero and held within PatternValue's range.
 using PatternValueTable = std::array<PatternValue, CLASS_KEY_NB>;
 PatternValueTable learnedPatternValues(int percent = 100);
+// The learned move-ordering values per class key (order_values.h) at percent of their fitted size, the same
+// way: `own` for the side to move's key of a square, `opponent` for the opponent's.
+PatternValueTable learnedOrderValues(int percent = 100);
 
 // A square's worth as a move for the side to move: what it makes for itself plus what it takes from the
-// opponent, by the ordering values per shape. Orders the moves of a node and picks the few the search looks at.
-int moveValue(const ShapeBoard& board, int square, const EvalWeights& order = ORDER_VALUES);
+// opponent, by the ordering values per shape, plus, when `learned` is given (a learnedOrderValues table), the
+// learned values of the square's class keys. Orders the moves of a node and picks the few the search looks at.
+int moveValue(const ShapeBoard& board, int square, const EvalWeights& order = ORDER_VALUES,
+              const PatternValue* learned = nullptr);
 
 } // namespace kelmo

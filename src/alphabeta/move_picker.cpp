@@ -46,8 +46,8 @@ void History::cutoff(int ply, int player, int square, int depth, const SearchPar
 }
 
 MovePicker::MovePicker(ShapeBoard& board, ThreatSearch& threats, const History& history, const ProParams& params,
-                       int ply, int ttMove, std::uint64_t threatNodes, int* out)
-    : board_(board), threats_(threats), history_(history), params_(params), out_(out) {
+                       const PatternValue* learnedOrder, int ply, int ttMove, std::uint64_t threatNodes, int* out)
+    : board_(board), threats_(threats), history_(history), params_(params), learnedOrder_(learnedOrder), out_(out) {
     const int other = 1 - board_.sideToMove();
     // A five of the opponent's to block: the one move (two of them lose anyway; the search sees that).
     if (board_.count(other, SHAPE_FIVE) > 0) {
@@ -65,7 +65,7 @@ MovePicker::MovePicker(ShapeBoard& board, ThreatSearch& threats, const History& 
         // Nothing answers every threat: one move is enough for the search to see the loss.
         TopList top(1);
         for (std::int16_t s : board_.inPlay())
-            top.offer(s, moveValue(board_, s, params_.order));
+            top.offer(s, moveValue(board_, s, params_.order, learnedOrder_));
         if (top.count > 0) {
             out_[0] = top.square[0];
             count_ = 1;
@@ -125,7 +125,7 @@ int MovePicker::defences(int* out, int capacity) const {
 void MovePicker::orderByValue() {
     TopList top(count_);
     for (int i = 0; i < count_; ++i)
-        top.offer(out_[i], moveValue(board_, out_[i], params_.order));
+        top.offer(out_[i], moveValue(board_, out_[i], params_.order, learnedOrder_));
     for (int i = 0; i < count_; ++i)
         out_[i] = top.square[i];
 }
@@ -137,7 +137,7 @@ void MovePicker::bestSquares(int ply, int ttMove) {
     const SearchParams& search = params_.search;
     TopList top(ply < WIDTH_PLIES ? search.widthByPly[ply] : search.widthBeyond);
     for (std::int16_t s : board_.inPlay())
-        top.offer(s, moveValue(board_, s, params_.order) + history_.bonus(me, s, search));
+        top.offer(s, moveValue(board_, s, params_.order, learnedOrder_) + history_.bonus(me, s, search));
     int n = top.count;
     std::copy(top.square, top.square + n, out_);
     // The transposition table's move is worth looking at even when the shapes rank it lower.

@@ -63,8 +63,9 @@ class MovePicker {
 public:
     // The moves of a node for the side to move on board, into out (room for MAX_MOVES). threatNodes is the
     // budget of the threat search for the opponent's fours behind a pass, 0 where the node does not ask.
-    MovePicker(ShapeBoard& board, ThreatSearch& threats, const History& history, const ProParams& params, int ply,
-               int ttMove, std::uint64_t threatNodes, int* out);
+    // learnedOrder: the learned ordering values the move values add (moveValue), or null.
+    MovePicker(ShapeBoard& board, ThreatSearch& threats, const History& history, const ProParams& params,
+               const PatternValue* learnedOrder, int ply, int ttMove, std::uint64_t threatNodes, int* out);
 
     // How many moves the node has: the search needs it before the first (a single reply costs no depth, and a
     // loss is proven only when every move was tried).
@@ -86,6 +87,7 @@ private:
     ThreatSearch& threats_;
     const History& history_;
     const ProParams& params_;
+    const PatternValue* learnedOrder_;
     int* out_;
     int count_ = 0;
     int next_ = 0;

@@ -46,6 +46,7 @@ void ProEngine::usePatternValues() {
         board_.setPatternValues(nullptr);
         return;
     }
+    orderValues_ = learnedOrderValues(params_.learned.orderPercent);
     patternValues_ = learnedPatternValues(params_.learned.scalePercent);
     board_.setPatternValues(patternValues_.data());
 }

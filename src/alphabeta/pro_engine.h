@@ -50,6 +50,10 @@ public:
     bool learnedInUse() const { return params_.learned.patterns && rule_ == Rule::FREESTYLE; }
     // The side to move's extra in the evaluation: the learned tempo, when the learned values are in use.
     int tempo() const { return learnedInUse() ? params_.learned.tempo : 0; }
+    // The learned ordering values the move values add, null when the ordering is the shapes' alone.
+    const PatternValue* learnedOrder() const {
+        return learnedInUse() && params_.learned.orderPercent != 0 ? orderValues_.data() : nullptr;
+    }
     ProResult search(std::span<const Stone> stones, int sideToMove, const ProLimits& limits, ProProgress* progress,
                      std::span<const std::int16_t> banned = {});
 
@@ -118,6 +122,7 @@ private:
     std::size_t tableBytes_ = 0;
     ShapeBoard board_;
     PatternValueTable patternValues_{}; // the learned values at the parameters' scale, which board_ reads
+    PatternValueTable orderValues_{};   // the learned ordering values at the parameters' share
     ThreatSearch threats_;
     TranspositionTable table_;
     History history_;

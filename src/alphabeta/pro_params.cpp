@@ -87,6 +87,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("learned.patterns", p.learned.patterns);
     visit("learned.tempo", p.learned.tempo);
     visit("learned.scalePercent", p.learned.scalePercent);
+    visit("learned.orderPercent", p.learned.orderPercent);
 }
 
 std::string_view trim(std::string_view s) {

@@ -34,7 +34,7 @@ bool ProEngine::provenWin(ThreatLine& line) {
 // True when the moves are only answers to a threat. safetyVctNodes gets the budget of the VCT check after
 // each move.
 bool ProEngine::buildRootMoves(std::uint64_t& safetyVctNodes) {
-    MovePicker picker(board_, threats_, history_, params_, 0, -1, nearRootThreatNodes(0), moves_[0]);
+    MovePicker picker(board_, threats_, history_, params_, learnedOrder(), 0, -1, nearRootThreatNodes(0), moves_[0]);
     if (picker.searchedThreats())
         countThreatNodes();
     root_.clear();
@@ -80,9 +80,9 @@ void ProEngine::dropBannedMoves() {
     // likely lost, but a legal square still beats a forfeit.
     int best = -1, bestValue = 0;
     for (std::int16_t s : board_.inPlay())
-        if (allowed(s) && (best < 0 || moveValue(board_, s, params_.order) > bestValue)) {
+        if (allowed(s) && (best < 0 || moveValue(board_, s, params_.order, learnedOrder()) > bestValue)) {
             best = s;
-            bestValue = moveValue(board_, s, params_.order);
+            bestValue = moveValue(board_, s, params_.order, learnedOrder());
         }
     for (int s = 0; s < PRO_SQUARE_NB && best < 0; ++s)
         if (board_.isEmpty(s) && allowed(s))
@@ -158,7 +158,7 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
         TopList others(MAX_MOVES);
         for (std::int16_t s : board_.inPlay())
             if (!listed[s] && allowed(s))
-                others.offer(s, moveValue(board_, s, params_.order));
+                others.offer(s, moveValue(board_, s, params_.order, learnedOrder()));
         for (int k = 0; k < others.count && !root_.full(); ++k) {
             const RootLoss loss = lossAfter(others.square[k], listedLoss == RootLoss::BY_THREES, safetyVctNodes);
             if (loss == RootLoss::UNCHECKED)

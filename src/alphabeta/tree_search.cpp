@@ -233,7 +233,8 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
             return nullScore >= SCORE_MATE_BOUND ? beta : nullScore;
     }
 
-    MovePicker picker(board_, threats_, history_, params_, ply, ttMove, nearRootThreatNodes(ply), moves_[ply]);
+    MovePicker picker(board_, threats_, history_, params_, learnedOrder(), ply, ttMove, nearRootThreatNodes(ply),
+                      moves_[ply]);
     if (picker.searchedThreats())
         countThreatNodes();
     const int n = picker.count();

@@ -634,6 +634,39 @@ TEST(ProSearchLearned, TheScaleOfTheLearnedValuesReachesTheSearch) {
     }
 }
 
+// The learned ordering values reach the search's ordering under freestyle, set on a fresh search or after a
+// search without them alike; under the other rules, and at 0 %, the search orders by the shapes alone, node
+// for node.
+TEST(ProSearchLearned, TheLearnedOrderingReachesTheSearchUnderFreestyleOnly) {
+    int side = 0;
+    const std::vector<Stone> stones = gameStones(QUIET, side);
+    auto withOrder = [](int percent) {
+        ProParams p;
+        p.learned.orderPercent = percent;
+        return p;
+    };
+    auto searchWith = [&](Rule rule, int percent, bool later) {
+        ProSearch search(TABLE_BYTES);
+        search.setRule(rule);
+        if (later) {
+            search.setParams(withOrder(0));
+            search.search(stones, side, depthLimit(5), nullptr);
+            search.clear();
+        }
+        search.setParams(withOrder(percent));
+        return search.search(stones, side, depthLimit(5), nullptr);
+    };
+    auto same = [](const ProResult& a, const ProResult& b) {
+        return a.square == b.square && a.last.score == b.last.score && a.last.nodes == b.last.nodes;
+    };
+    for (Rule rule : {Rule::FREESTYLE, Rule::RENJU}) {
+        const ProResult plain = searchWith(rule, 0, false);
+        const ProResult ordered = searchWith(rule, 100, false);
+        EXPECT_EQ(same(plain, ordered), rule != Rule::FREESTYLE) << "rule " << static_cast<int>(rule);
+        EXPECT_TRUE(same(searchWith(rule, 100, true), ordered)) << "rule " << static_cast<int>(rule);
+    }
+}
+
 TEST(ProSearchTable, ASecondSearchOfTheSamePositionAgreesAndReusesTheTable) {
     int side = 0;
     const std::vector<Stone> stones = gameStones(QUIET, side);

@@ -1,7 +1,8 @@
-// The evaluation fit's choice of games and its regression: only fives taken as results, and weights
-// recovered from samples drawn from a known model.
+// The evaluation fit's choice of games and its regressions: only fives taken as results, and weights
+// recovered from samples drawn from a known model, for results and for choices between moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,59 @@ TEST(EvalFit, RecoversTheWeightsOfTheModelTheResultsWereDrawnFrom) {
     fit::Model zero;
     zero.weights.assign(truth.size(), 0.0);
     EXPECT_LT(fit::logLoss(samples, model, 0), fit::logLoss(samples, zero, 0) - 0.05);
+}
+
+TEST(EvalFit, RecoversTheWeightsOfTheChoiceModelTheMovesWereDrawnFrom) {
+    // 15000 positions of 3 to 12 candidates, each candidate with one of five pattern features (as a square's own
+    // pattern) and a value feature (as the built-in ordering's), the played one drawn from a softmax over a
+    // known model. The fit must find the weights up to the softmax's free shift (pattern 0 is held at 0 by
+    // never being a feature), rank the played moves better than the zero model and cost less than it.
+    const std::vector<double> truth = {0.5, 0.0, 1.0, -0.7, 2.0, 0.3};  // value, then patterns 1..5
+    std::uint64_t state = 987654321;
+    auto next = [&]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    fit::Choices choices;
+    for (int p = 0; p < 15000; ++p) {
+        const int n = 3 + static_cast<int>(next() % 10);
+        std::vector<double> weight;
+        double sum = 0;
+        const std::uint32_t first = choices.candidates();
+        for (int k = 0; k < n; ++k) {
+            const float value = static_cast<float>(next() % 4);
+            const std::uint32_t pattern = 1 + static_cast<std::uint32_t>(next() % 5);
+            choices.addCandidate({{0, value}, {pattern, 1.0f}});
+            weight.push_back(std::exp(truth[0] * value + truth[pattern]));
+            sum += weight.back();
+        }
+        double u = static_cast<double>(next() % 1000000) / 1000000 * sum;
+        int played = 0;
+        while (played + 1 < n && (u -= weight[played]) > 0)
+            ++played;
+        choices.endPosition(first + static_cast<std::uint32_t>(played));
+    }
+    ASSERT_EQ(choices.positions(), 15000u);
+    const fit::Model model = fit::fitChoices(choices, truth.size(), 0);
+    EXPECT_NEAR(model.weights[0], truth[0], 0.08);
+    // Only differences between patterns are identified: compare each with pattern 1.
+    for (std::size_t f = 2; f < truth.size(); ++f)
+        EXPECT_NEAR(model.weights[f] - model.weights[1], truth[f] - truth[1], 0.1) << "pattern " << f;
+    fit::Model zero;
+    zero.weights.assign(truth.size(), 0.0);
+    EXPECT_LT(fit::choiceLoss(choices, model, 0), fit::choiceLoss(choices, zero, 0) - 0.1);
+    EXPECT_GT(fit::choiceHitRate(choices, model, 1), fit::choiceHitRate(choices, zero, 1) + 0.1);
+    // A penalty pulls the penalised weights (the patterns') toward 0, the unpenalised one (the value's) not.
+    const fit::Model penalised = fit::fitChoices(choices, truth.size(), 0.5, 1);
+    double norm = 0, penalisedNorm = 0;
+    for (std::size_t f = 1; f < truth.size(); ++f) {
+        norm += model.weights[f] * model.weights[f];
+        penalisedNorm += penalised.weights[f] * penalised.weights[f];
+    }
+    EXPECT_LT(penalisedNorm, norm / 4);
+    EXPECT_GT(penalised.weights[0], truth[0] / 2);
 }
 
 } // namespace
