@@ -31,6 +31,15 @@
 //
 //   kelmo-pro-bench --fit FILE...
 //
+// --fit-patterns fits the learned evaluation's values per pattern the same way and writes them as a header
+// (--out FILE); --fit-order fits the learned move ordering (a value per pattern of a square, on top of the
+// built-in ordering value) to the moves the games played, by a softmax over the squares in play, prints how
+// often each ordering puts the played move first and among the first seven on the held-out games, and writes
+// its header. --l2 X sets either fit's penalty.
+//
+//   kelmo-pro-bench [--l2 X] [--out FILE] --fit-patterns FILE...
+//   kelmo-pro-bench [--l2 X] [--out FILE] --fit-order FILE...
+//
 // With --make-openings COUNT it writes COUNT openings for an N x N board (--size N, default 15) in the
 // openings files' notation: 3 to 6 stones drawn at random (--seed S) within three lines of the centre, black
 // first, kept when no two are the same under the board's symmetries and the pro search to --depth D

@@ -185,12 +185,13 @@ constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240,
 // game results, while the search compares them with the shapes' counts, and the two need not agree on scale.
 // At 1 s a move 80 % beat the full values and 60 % did no better than 80 % (README).
 // orderPercent adds the learned move-ordering values (order_values.h, fitted to the moves those games played)
-// at that share to the ordering's values, under the same rule; 0 orders by the shapes alone.
+// at that share to the ordering's values, under the same rule; 0 orders by the shapes alone. At 1 s a move
+// 100 % beat 0 and 200 % did no better than 100 % (README).
 struct LearnedParams {
     int patterns = 1;
     int tempo = LEARNED_TEMPO;
     int scalePercent = 80;
-    int orderPercent = 0;
+    int orderPercent = 100;
 };
 
 struct ProParams {

@@ -605,6 +605,7 @@ TEST(ProSearchLearned, TheScaleOfTheLearnedValuesReachesTheSearch) {
         p.learned.patterns = patterns;
         p.learned.scalePercent = percent;
         p.learned.tempo = 0;
+        p.learned.orderPercent = 0;  // the ordering's own values are another test's
         return p;
     };
     // Changed later: the search has played at the full scale first, then forgets its tables.
