@@ -636,6 +636,34 @@ int runFit(const std::vector<const char*>& files) {
 // the shape evaluation's alone (every fifth game held out), then, fitted on every game, the values in the
 // evaluation's units (the shape evaluation's weight says how many of them a unit of the logit is), written
 // as the source of alphabeta/pattern_values.h to `out`.
+// A fitted logit in units of which `unit` is one, held within the tables' range.
+int inUnits(double logit, double unit) {
+    return static_cast<int>(std::clamp(std::lround(logit / unit), -30000L, 30000L));
+}
+
+// Writes a learned header to `out`: `head` (its comment, includes and anything before the tables), then
+// the model's values per pattern, features 1 + side * PATTERN_NB + pattern, in units of `unit` as the
+// arrays `own` (side 0) and `opponent` (side 1); pattern 0, no pattern at all, is 0.
+int writePatternTables(const char* out, std::string text, const char* own, const char* opponent,
+                       const fit::Model& model, double unit) {
+    for (int side = 0; side < 2; ++side) {
+        text += std::string("constexpr std::int16_t ") + (side == 0 ? own : opponent) + "[495] = {";
+        for (int pattern = 0; pattern < PATTERN_NB; ++pattern) {
+            const int v = pattern == 0 ? 0 : inUnits(model.weights[1 + side * PATTERN_NB + pattern], unit);
+            text += (pattern % 20 == 0 ? "\n    " : " ") + std::to_string(v) + (pattern + 1 < PATTERN_NB ? "," : "");
+        }
+        text += "};\n";
+    }
+    text += "\n} // namespace kelmo\n";
+    std::FILE* f = std::fopen(out, "w");
+    if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "kelmo-pro-bench: cannot write %s\n", out);
+        return 2;
+    }
+    std::printf("written %s\n", out);
+    return 0;
+}
+
 int runFitPatterns(const std::vector<const char*>& files, double l2, const char* out) {
     auto board = std::make_unique<ShapeBoard>();
     std::vector<std::pair<std::vector<int>, int>> decided;
@@ -673,32 +701,14 @@ int runFitPatterns(const std::vector<const char*>& files, double l2, const char*
         std::fprintf(stderr, "kelmo-pro-bench: the fit gives the shape evaluation no positive weight\n");
         return 1;
     }
-    auto value = [&](double logit) {
-        return static_cast<int>(std::clamp(std::lround(logit / unit), -30000L, 30000L));
-    };
-    std::printf("shape evaluation weight %.5f a unit, tempo %d units\n", unit, value(model.bias));
-    std::string text =
+    std::printf("shape evaluation weight %.5f a unit, tempo %d units\n", unit, inUnits(model.bias, unit));
+    const std::string head =
         "// The evaluation's learned values per pattern (four line classes as a multiset, board/shape_board.h's\n"
         "// patternOfKey), for the side to move's squares and the opponent's, and the side to move's tempo, in the\n"
         "// evaluation's units. Written by kelmo-pro-bench --fit-patterns; README says how to make it again.\n"
-        "#pragma once\n\n#include <cstdint>\n\nnamespace kelmo {\n\n";
-    text += "constexpr int LEARNED_TEMPO = " + std::to_string(value(model.bias)) + ";\n";
-    for (int side = 0; side < 2; ++side) {
-        text += side == 0 ? "constexpr std::int16_t LEARNED_OWN[495] = {" : "constexpr std::int16_t LEARNED_OPPONENT[495] = {";
-        for (int pattern = 0; pattern < PATTERN_NB; ++pattern) {
-            const int v = pattern == 0 ? 0 : value(model.weights[1 + side * PATTERN_NB + pattern]);
-            text += (pattern % 20 == 0 ? "\n    " : " ") + std::to_string(v) + (pattern + 1 < PATTERN_NB ? "," : "");
-        }
-        text += "};\n";
-    }
-    text += "\n} // namespace kelmo\n";
-    std::FILE* f = std::fopen(out, "w");
-    if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
-        std::fprintf(stderr, "kelmo-pro-bench: cannot write %s\n", out);
-        return 2;
-    }
-    std::printf("written %s\n", out);
-    return 0;
+        "#pragma once\n\n#include <cstdint>\n\nnamespace kelmo {\n\n"
+        "constexpr int LEARNED_TEMPO = " + std::to_string(inUnits(model.bias, unit)) + ";\n";
+    return writePatternTables(out, head, "LEARNED_OWN", "LEARNED_OPPONENT", model, unit);
 }
 
 // The learned move ordering's choices: every position of a recorded game where the search ordered its
@@ -770,33 +780,14 @@ int runFitOrder(const std::vector<const char*>& files, double l2, const char* ou
         std::fprintf(stderr, "kelmo-pro-bench: the fit gives the built-in ordering no positive weight\n");
         return 1;
     }
-    auto value = [&](double logit) {
-        return static_cast<int>(std::clamp(std::lround(logit / unit), -30000L, 30000L));
-    };
     std::printf("built-in ordering weight %.5f a unit\n", unit);
-    std::string text =
+    const std::string head =
         "// The move ordering's learned values per pattern (four line classes as a multiset, board/shape_board.h's\n"
         "// patternOfKey) of a square, for the side to move and for the opponent, in the ordering's units: what\n"
         "// the moves recorded games played add to the built-in value. Written by kelmo-pro-bench --fit-order;\n"
         "// README says how to make it again.\n"
         "#pragma once\n\n#include <cstdint>\n\nnamespace kelmo {\n\n";
-    for (int side = 0; side < 2; ++side) {
-        text += side == 0 ? "constexpr std::int16_t LEARNED_ORDER_OWN[495] = {"
-                          : "constexpr std::int16_t LEARNED_ORDER_OPPONENT[495] = {";
-        for (int pattern = 0; pattern < PATTERN_NB; ++pattern) {
-            const int v = pattern == 0 ? 0 : value(model.weights[1 + side * PATTERN_NB + pattern]);
-            text += (pattern % 20 == 0 ? "\n    " : " ") + std::to_string(v) + (pattern + 1 < PATTERN_NB ? "," : "");
-        }
-        text += "};\n";
-    }
-    text += "\n} // namespace kelmo\n";
-    std::FILE* f = std::fopen(out, "w");
-    if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
-        std::fprintf(stderr, "kelmo-pro-bench: cannot write %s\n", out);
-        return 2;
-    }
-    std::printf("written %s\n", out);
-    return 0;
+    return writePatternTables(out, head, "LEARNED_ORDER_OWN", "LEARNED_ORDER_OPPONENT", model, unit);
 }
 
 } // namespace

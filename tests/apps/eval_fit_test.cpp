@@ -13,6 +13,17 @@
 namespace kelmo {
 namespace {
 
+// A small seeded generator, so that the drawn samples are the same on every machine.
+struct XorShift {
+    std::uint64_t state;
+    std::uint64_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 TEST(EvalFit, OnlyAFiveMadeByTheLastStoneDecidesAGame) {
     struct Case {
         const char* what;
@@ -42,13 +53,7 @@ TEST(EvalFit, RecoversTheWeightsOfTheModelTheResultsWereDrawnFrom) {
     // must find the weights' signs, their order and roughly their size, and beat the zero model's loss.
     const std::vector<double> truth = {0.8, -0.4, 0.1, 0.0};
     const double bias = 0.3;
-    std::uint64_t state = 12345;
-    auto next = [&]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{12345};
     std::vector<fit::Sample> samples;
     for (int i = 0; i < 20000; ++i) {
         fit::Sample s{std::vector<float>(truth.size()), 0.0f};
@@ -76,13 +81,7 @@ TEST(EvalFit, RecoversTheWeightsOfTheChoiceModelTheMovesWereDrawnFrom) {
     // known model. The fit must find the weights up to the softmax's free shift (pattern 0 is held at 0 by
     // never being a feature), rank the played moves better than the zero model and cost less than it.
     const std::vector<double> truth = {0.5, 0.0, 1.0, -0.7, 2.0, 0.3};  // value, then patterns 1..5
-    std::uint64_t state = 987654321;
-    auto next = [&]() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{987654321};
     fit::Choices choices;
     for (int p = 0; p < 15000; ++p) {
         const int n = 3 + static_cast<int>(next() % 10);
