@@ -58,7 +58,7 @@ public:
                      std::span<const std::int16_t> banned = {});
 
 private:
-    // The board sums the learned values when they are in use.
+    // The board sums the learned values, and the ordering's table is made, when they are in use.
     void usePatternValues();
     // ---- the turn (pro_engine.cpp) ----
     void startSearch(std::span<const Stone> stones, int sideToMove, const ProLimits& limits,
