@@ -186,7 +186,7 @@ constexpr EvalWeights ORDER_VALUES = {{    0,   4,  12,  16, 40,  80,  400, 240,
 // At 1 s a move 80 % beat the full values and 60 % did no better than 80 % (README).
 // orderPercent adds the learned move-ordering values (order_values.h, fitted to the moves those games played)
 // at that share to the ordering's values, under the same rule; 0 orders by the shapes alone. At 1 s a move
-// 100 % beat 0 and 200 % did no better than 100 % (README).
+// 100 % beat 0, while 200 % lost to 100 % and 50 % played even with it (README).
 struct LearnedParams {
     int patterns = 1;
     int tempo = LEARNED_TEMPO;
