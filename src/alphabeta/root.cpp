@@ -79,11 +79,15 @@ void ProEngine::dropBannedMoves() {
     // Every answer the picker had is banned (a five to block on a square the rule forbids): the game is
     // likely lost, but a legal square still beats a forfeit.
     int best = -1, bestValue = 0;
-    for (std::int16_t s : board_.inPlay())
-        if (allowed(s) && (best < 0 || moveValue(board_, s, params_.order, learnedOrder()) > bestValue)) {
+    for (std::int16_t s : board_.inPlay()) {
+        if (!allowed(s))
+            continue;
+        const int value = moveValue(board_, s, params_.order, learnedOrder());
+        if (best < 0 || value > bestValue) {
             best = s;
-            bestValue = moveValue(board_, s, params_.order, learnedOrder());
+            bestValue = value;
         }
+    }
     for (int s = 0; s < PRO_SQUARE_NB && best < 0; ++s)
         if (board_.isEmpty(s) && allowed(s))
             best = s;
