@@ -631,11 +631,6 @@ int runFit(const std::vector<const char*>& files) {
     return 0;
 }
 
-// The learned evaluation's values from recorded games: a logistic regression of each quiet position's result
-// on the shape evaluation and the counts of every pattern per side (patternSamples), its held-out loss beside
-// the shape evaluation's alone (every fifth game held out), then, fitted on every game, the values in the
-// evaluation's units (the shape evaluation's weight says how many of them a unit of the logit is), written
-// as the source of alphabeta/pattern_values.h to `out`.
 // A fitted logit in units of which `unit` is one, held within the tables' range.
 int inUnits(double logit, double unit) {
     return static_cast<int>(std::clamp(std::lround(logit / unit), -30000L, 30000L));
@@ -664,6 +659,11 @@ int writePatternTables(const char* out, std::string text, const char* own, const
     return 0;
 }
 
+// The learned evaluation's values from recorded games: a logistic regression of each quiet position's result
+// on the shape evaluation and the counts of every pattern per side (patternSamples), its held-out loss beside
+// the shape evaluation's alone (every fifth game held out), then, fitted on every game, the values in the
+// evaluation's units (the shape evaluation's weight says how many of them a unit of the logit is), written
+// as the source of alphabeta/pattern_values.h to `out`.
 int runFitPatterns(const std::vector<const char*>& files, double l2, const char* out) {
     auto board = std::make_unique<ShapeBoard>();
     std::vector<std::pair<std::vector<int>, int>> decided;
