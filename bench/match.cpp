@@ -7,9 +7,10 @@
 // fault loses the game: refusing START (an ERROR line where OK is due), another
 // line than a move where a move is due, a taken square, nothing within the
 // grace period, or dying. Prints each game with why it ended, the score of the
-// first brain with its 95 % interval, and how many games each brain lost by a
-// fault. With --record, every game's stones (the opening's, then the moves)
-// go to FILE, one game a line, for a later look at how it was won or lost.
+// first brain with its 95 % interval, how many games each brain lost by a
+// fault, and each brain's slowest reply and median search depth. With
+// --record, every game's stones (the opening's, then the moves) go to FILE,
+// one game a line, for a later look at how it was won or lost.
 //
 // With --size N (10 to 22; default 20) the game is played on an N x N board, START N
 // and openings around its centre (N/2, N/2); with --rule R (the protocol's `INFO rule`
@@ -82,7 +83,27 @@ struct Outcome {
     double clockLeftMs[2] = {0, 0};  // with a game clock, what each brain has left (at the end, had)
     std::string lastInformation[2];  // each brain's last MESSAGE or DEBUG line in the game
     std::vector<int> stones;         // the opening's stones, then the moves, in order
+    std::vector<int> depths[2];      // each brain's searched depth per reply, where its last words gave one
 };
+
+// The depth of the last finished iteration, where a reply's last words report one the way the pro brain
+// does ("MESSAGE depth N eval ..."), else -1. A reply with a mate claim or a single answer (depth 1, one
+// iteration) stopped its search early and says nothing of how deep the clock lets it go.
+int searchedDepth(const std::string& information) {
+    const std::string prefix = "MESSAGE depth ";
+    if (information.compare(0, prefix.size(), prefix) != 0 || information.find(" eval ") == std::string::npos)
+        return -1;
+    const int depth = std::atoi(information.c_str() + prefix.size());
+    return depth > 1 ? depth : -1;
+}
+
+double median(std::vector<int> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
 
 // One game: brain `first` moves first from the opening.
 Outcome playGame(const Options& options, const std::vector<int>& opening, int first) {
@@ -182,6 +203,8 @@ Outcome playGame(const Options& options, const std::vector<int>& opening, int fi
             outcome.slowestInformation = brain.lastInformation();
         }
         outcome.slowestOf[mover] = std::max(outcome.slowestOf[mover], took);
+        if (const int depth = searchedDepth(brain.lastInformation()); depth > 0)
+            outcome.depths[mover].push_back(depth);
         clockLeft[mover] -= took;
         int square;
         if (options.gameMs > 0 && clockLeft[mover] < 0) {
@@ -312,6 +335,7 @@ int main(int argc, char** argv) {
     int wins = 0, losses = 0, draws = 0;
     int fives = 0, fullBoards = 0, faults[2] = {0, 0};
     double slowest[2] = {0, 0};
+    std::vector<int> depths[2];
     auto worker = [&] {
         for (int g; (g = next++) < games;) {
             const int first = g % 2;
@@ -347,8 +371,10 @@ int main(int argc, char** argv) {
             points += o.winner == 0 ? 1.0 : o.winner == 1 ? 0.0 : 0.5;
             (o.winner == 0 ? wins : o.winner == 1 ? losses : draws)++;
             (o.ending == Ending::Five ? fives : o.ending == Ending::FullBoard ? fullBoards : faults[o.faulty])++;
-            for (int b = 0; b < 2; ++b)
+            for (int b = 0; b < 2; ++b) {
                 slowest[b] = std::max(slowest[b], o.slowestOf[b]);
+                depths[b].insert(depths[b].end(), o.depths[b].begin(), o.depths[b].end());
+            }
         }
     };
     std::vector<std::thread> threads;
@@ -375,5 +401,8 @@ int main(int argc, char** argv) {
     const double turn = options.turnMs > 0 ? static_cast<double>(options.turnMs) : 1.0;
     std::printf("slowest reply: A %.0f ms (%.3f of the turn), B %.0f ms (%.3f of the turn)\n", slowest[0],
                 slowest[0] / turn, slowest[1], slowest[1] / turn);
+    // How deep each brain's searches went at this time control, where its replies say so.
+    std::printf("median depth: A %.1f (%zu replies), B %.1f (%zu replies)\n", median(depths[0]), depths[0].size(),
+                median(depths[1]), depths[1].size());
     return 0;
 }
