@@ -94,8 +94,8 @@ struct ThreatBudgets {
     std::uint64_t nearRootThreat = 2000; // the opponent's VCF behind the root's replies (inside the search)
     std::uint64_t deeperThreat = 300;    // the same at the next two plies, where a cheap look is enough
     // The side to move's VCF at the horizon: short, as it runs at every leaf with a four to make; at 1 s a
-    // move 50 nodes beat 150, which 400 did not (README).
-    std::uint64_t horizon = 50;
+    // move 50 nodes beat 150 (400 did not), and 20 beat 50 (README).
+    std::uint64_t horizon = 20;
     // The VCT check after each root move, when the opponent has a threat behind a pass: a move that leaves it
     // standing loses in about as many nodes as it took to find, so this many times those, never below floor.
     std::uint64_t safetyVctFactor = 8;
