@@ -172,6 +172,24 @@ public:
     // The side to move's squares by their `own` values plus the opponent's by
     // their `opponent` values.
     int patternScore() const { return patternSum_[side_][0] + patternSum_[1 - side_][1]; }
+    // While one lives the board keeps no sums: for a search that plays and
+    // takes back without ever evaluating (the threat searches, three quarters
+    // of whose time is play and undo), so that each line a stone changes costs
+    // two value look-ups less. It must end with the stones it began with: the
+    // sums are then that position's again, as undo gives the saved ones back.
+    class SumsPaused {
+    public:
+        explicit SumsPaused(ShapeBoard& board) : board_(board), values_(board.patternValues_) {
+            board.patternValues_ = nullptr;
+        }
+        ~SumsPaused() { board_.patternValues_ = values_; }
+        SumsPaused(const SumsPaused&) = delete;
+        SumsPaused& operator=(const SumsPaused&) = delete;
+
+    private:
+        ShapeBoard& board_;
+        const PatternValue* values_;
+    };
     // The square's class key for the player (0 on a stone).
     int classKey(int square, int player) const { return info_[square].classKey[player]; }
 

@@ -341,11 +341,13 @@ bool ThreatSearch::run(ShapeBoard& board, int threes, std::uint64_t nodeBudget, 
 }
 
 bool ThreatSearch::vcf(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line) {
+    const ShapeBoard::SumsPaused noSums(board);
     nodes_ = 0;
     return run(board, 0, nodeBudget, line);
 }
 
 bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line, int maxThrees) {
+    const ShapeBoard::SumsPaused noSums(board);
     nodes_ = 0;
     // Fours alone first: cheap, and their lines are the shortest. The deepening
     // has part of the budget; the rest goes to the proof-number search, which

@@ -304,6 +304,60 @@ TEST(ShapeBoardPatterns, ScoreWeighsEachSideByItsRole) {
     EXPECT_EQ(board->patternScore(), 0);
 }
 
+// A search that pauses the sums (the threat searches) and takes back all it
+// played leaves them as the position's own, and once the pause ends they follow
+// the stones again: checked against a board set up afresh with the same values.
+TEST(ShapeBoardPatterns, SumsPausedForASearchComeBackWithItsPosition) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<PatternValue> values(CLASS_KEY_NB, PatternValue{0, 0});
+        for (int key = 1; key < CLASS_KEY_NB; ++key)
+            values[key] = {static_cast<std::int16_t>(rng() % 201 - 100), static_cast<std::int16_t>(rng() % 201 - 100)};
+        auto board = std::make_unique<ShapeBoard>();
+        board->setPatternValues(values.data());
+        std::vector<Stone> stones;
+        auto playSomewhere = [&](ShapeBoard& b) {
+            const int square = b.inPlayCount() > 0 ? b.inPlay()[rng() % b.inPlayCount()] : b.centre();
+            b.play(square);
+            return square;
+        };
+        auto freshScore = [&] {
+            auto fresh = std::make_unique<ShapeBoard>();
+            fresh->setUp(stones, board->sideToMove());
+            fresh->setPatternValues(values.data());
+            return fresh->patternScore();
+        };
+        for (int i = 0; i < 12; ++i) {
+            const int player = board->sideToMove();
+            stones.push_back(Stone{playSomewhere(*board), player});
+        }
+        const int before = board->patternScore();
+        ASSERT_EQ(before, freshScore()) << "seed " << seed;
+        {
+            const ShapeBoard::SumsPaused paused(*board);
+            const int start = board->historyLength();
+            for (int step = 0; step < 40; ++step) {
+                if (rng() % 3 == 0 && board->historyLength() > start)
+                    board->undo();
+                else if (rng() % 5 == 0)
+                    board->playNull();
+                else
+                    playSomewhere(*board);
+            }
+            while (board->historyLength() > start)
+                board->undo();
+        }
+        EXPECT_EQ(board->patternScore(), before) << "seed " << seed;
+        ASSERT_EQ(board->checkConsistency(), nullptr) << "seed " << seed;
+        for (int i = 0; i < 6; ++i) {
+            const int player = board->sideToMove();
+            stones.push_back(Stone{playSomewhere(*board), player});
+            ASSERT_EQ(board->checkConsistency(), nullptr) << "seed " << seed << ", stone " << i;
+            EXPECT_EQ(board->patternScore(), freshScore()) << "seed " << seed << ", stone " << i;
+        }
+    }
+}
+
 // The edge of a smaller board blocks like the edge of the grid: four stones
 // against it make a four, where on the whole grid the same stones make an open
 // four; no square past it is ever in play or listed.
