@@ -35,10 +35,10 @@ namespace kelmo {
 // 1 s turn's answers under 0.98 of it even then.
 //
 // Within the turn (shares of the hard limit): the root's VCT stops at rootVctPercent; the safety checks of
-// the root moves give way to the search after 1/safetyFoursShare (fours) and 1/safetyThreesShare (threes);
-// the quiet win is not tried after quietWinPercent; the running iteration is abandoned with 1/checkShare
-// left, kept for checking the chosen move, and a further candidate is checked only before the last
-// 1/furtherCheckShare.
+// the root moves give way to the search after 1/safetyFoursShare (fours) and 1/safetyThreesShare (threes;
+// a sixth instead of a third lost at 1 s a move, README); the quiet win is not tried after quietWinPercent;
+// the running iteration is abandoned with 1/checkShare left, kept for checking the chosen move, and a
+// further candidate is checked only before the last 1/furtherCheckShare.
 struct TimeParams {
     std::int64_t turnPercent = 95;
     std::int64_t replyMarginMs = 90;
@@ -124,7 +124,7 @@ struct SearchParams {
     int widthByPly[WIDTH_PLIES] = {30, 16, 13, 11, 10, 9, 8};
     int widthBeyond = 7;
     // Plies up to which a node asks whether the opponent has continuous fours behind a pass: past them the
-    // checks cost more than the moves they narrow save.
+    // checks cost more than the moves they narrow save; at 1 s a move 2 played even with 3 (README).
     int nearRootPlies = 3;
     // History: a cutoff adds depth * depth; the ordering bonus is the counter shifted right by historyShift,
     // at most historyCap; every counter halves once one passes historyLimit.
@@ -132,7 +132,8 @@ struct SearchParams {
     int historyCap = 64;
     int historyLimit = 1 << 20;
     // Late-move reductions of quiet moves: one ply from move reduceFromMove at depth reduceFromDepth, two from
-    // move deepReduceFromMove at depth deepReduceFromDepth.
+    // move deepReduceFromMove at depth deepReduceFromDepth. Sooner (from move 2, two plies from move 5 at depth
+    // 4) did not beat these at 1 s a move (README).
     int reduceFromMove = 3;
     int reduceFromDepth = 3;
     int deepReduceFromMove = 8;
