@@ -100,7 +100,7 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
     const int chosen = deepen(result, progress);
     const std::int64_t verifyFrom = elapsedMs();
     stages.deepeningMs = verifyFrom - deepeningFrom;
-    result.square = verifiedMove(chosen);
+    result.square = verifiedMove(heldMove(chosen));
     stages.verifyMs = elapsedMs() - verifyFrom;
     if (result.square != chosen) {
         result.last.pvLength = 1;
@@ -129,6 +129,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;
     quietBehindPass_ = false;
+    lazyVctNodes_ = 0;
     // The board's fives follow the rule, renju's with black's colour: the side with more stones, or with
     // as many the side to move.
     if (rule_ != board_.rule() || rule_ != Rule::FREESTYLE) {

@@ -97,6 +97,10 @@ private:
     bool buildRootMoves(std::uint64_t& safetyVctNodes);
     RootLoss lossAfter(int square, bool threes, std::uint64_t safetyVctNodes);
     void dropUnsafeMoves(std::uint64_t safetyVctNodes);
+    // The score of a root move with its waiting check run: lowered to a lost position when the opponent has a VCT.
+    int checkedRootScore(int square, int score);
+    // Where the checks wait and the chosen move was found lost: a move that holds, if the clock finds one.
+    int heldMove(int chosen);
     // The root's moves without the banned squares; when none is left, the best square by value that is not.
     void dropBannedMoves();
     bool quietWin(ThreatLine& line);
@@ -142,6 +146,10 @@ private:
     // The opponent's threat behind a pass at the root, when the look found one: the squares it named as answers.
     bool threatBehindPass_ = false;
     bool answersThreat_[PRO_SQUARE_NB] = {};
+    // The checks for the opponent's VCT that wait until a root move would become the best (lazyThreeChecks):
+    // their budget, 0 where they do not run, and per square 0 unchecked, 1 held, 2 lost.
+    std::uint64_t lazyVctNodes_ = 0;
+    std::uint8_t lazyChecked_[PRO_SQUARE_NB] = {};
 
     RootMoves root_;
     int moves_[MAX_PLY][MAX_MOVES];

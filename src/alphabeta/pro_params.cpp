@@ -53,6 +53,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("root.verifyMoves", p.root.verifyMoves);
     visit("root.quietWinMoves", p.root.quietWinMoves);
     visit("root.answersFirst", p.root.answersFirst);
+    visit("root.lazyThreeChecks", p.root.lazyThreeChecks);
     for (int i = 0; i < WIDTH_PLIES; ++i)
         visit("search.widthByPly." + std::to_string(i), p.search.widthByPly[i]);
     visit("search.widthBeyond", p.search.widthBeyond);
@@ -60,6 +61,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("search.historyShift", p.search.historyShift);
     visit("search.historyCap", p.search.historyCap);
     visit("search.historyLimit", p.search.historyLimit);
+    visit("search.quietBelow", p.search.quietBelow);
     visit("search.reduceFromMove", p.search.reduceFromMove);
     visit("search.reduceFromDepth", p.search.reduceFromDepth);
     visit("search.deepReduceFromMove", p.search.deepReduceFromMove);

@@ -113,6 +113,10 @@ struct RootParams {
     // 2: every move that does not answer it counts as lost without a check; 3: the same, except a move that
     // makes a three of the side to move's own.
     int answersFirst = 0;
+    // 1: the root's check for the opponent's VCT after each move waits until the move would become the
+    // search's best, and runs then, once a turn (a move it finds lost scores as a lost position); the check
+    // for its VCF still runs after every move first. 0: every move is checked before the search.
+    int lazyThreeChecks = 0;
 };
 
 constexpr int WIDTH_PLIES = 7;
@@ -131,6 +135,10 @@ struct SearchParams {
     int historyShift = 6;
     int historyCap = 64;
     int historyLimit = 1 << 20;
+    // A move is quiet (reduced, and pruned where pruning is on) when neither side's shape on its square
+    // reaches quietBelow (a Shape: 5 an open three, 3 a closed three). At 1 s a move 3 lost to 5 and 6
+    // played even with it (README).
+    int quietBelow = SHAPE_THREE;
     // Late-move reductions of quiet moves: one ply from move reduceFromMove at depth reduceFromDepth, two from
     // move deepReduceFromMove at depth deepReduceFromDepth. Sooner (from move 2, two plies from move 5 at depth
     // 4) did not beat these at 1 s a move (README).

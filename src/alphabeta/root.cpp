@@ -123,6 +123,11 @@ RootLoss ProEngine::lossAfter(int square, bool threes, std::uint64_t safetyVctNo
 void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
     if (root_.size() <= 1)
         return;
+    const bool lazy = params_.root.lazyThreeChecks != 0;
+    if (lazy) {
+        lazyVctNodes_ = safetyVctNodes;
+        std::fill(std::begin(lazyChecked_), std::end(lazyChecked_), std::uint8_t{0});
+    }
     RootLoss losesTo[RootMoves::CAPACITY];
     RootLoss leastLoss = RootLoss::BY_FOURS;
     // Against a threat behind a pass, its answers may go first: they are the moves likely to hold, and a
@@ -144,7 +149,7 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
         const bool presumed = answersFirst && params_.root.answersFirst >= 2 && !answers &&
                               (params_.root.answersFirst == 2 ||
                                board_.shape(root_[i].square, board_.sideToMove()) < SHAPE_THREE);
-        RootLoss loss = presumed ? RootLoss::BY_THREES : lossAfter(root_[i].square, true, safetyVctNodes);
+        RootLoss loss = presumed ? RootLoss::BY_THREES : lossAfter(root_[i].square, !lazy, safetyVctNodes);
         // A move not checked counts as safe, unless it leaves a threat behind a pass unanswered.
         if (loss == RootLoss::UNCHECKED && answersFirst && !answers)
             loss = RootLoss::BY_THREES;
@@ -175,6 +180,49 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
         }
     }
     root_.keepIf([&](int i) { return losesTo[i] == leastLoss; });
+}
+
+int ProEngine::checkedRootScore(int square, int score) {
+    if (lazyVctNodes_ == 0 || score >= SCORE_MATE_BOUND)
+        return score;
+    if (lazyChecked_[square] == 0) {
+        board_.play(square);
+        lazyChecked_[square] = vct(lazyVctNodes_, nullptr) ? 2 : 1;
+        board_.undo();
+    }
+    return lazyChecked_[square] == 2 ? std::min(score, -UNPROVEN_LOSS) : score;
+}
+
+// Every move that came to lead was lost: the listed moves not looked at yet, then the best other squares by
+// shape (a quiet block ahead of the threat, as the checks before the search try), until one holds.
+int ProEngine::heldMove(int chosen) {
+    if (lazyVctNodes_ == 0 || lazyChecked_[chosen] != 2)
+        return chosen;
+    const auto outOfTime = [&] {
+        return limits_.hardMs > 0 && elapsedMs() >= limits_.hardMs - limits_.hardMs / params_.time.furtherCheckShare;
+    };
+    const auto holds = [&](int square) {
+        board_.play(square);
+        const bool lost = vcf(budget(params_.threats.safety), nullptr) || vct(lazyVctNodes_, nullptr);
+        board_.undo();
+        lazyChecked_[square] = lost ? 2 : 1;
+        return !lost;
+    };
+    bool listed[PRO_SQUARE_NB] = {};
+    for (int i = 0; i < root_.size(); ++i) {
+        const int s = root_[i].square;
+        listed[s] = true;
+        if (lazyChecked_[s] == 0 && !outOfTime() && holds(s))
+            return s;
+    }
+    TopList others(MAX_MOVES);
+    for (std::int16_t s : board_.inPlay())
+        if (!listed[s] && allowed(s))
+            others.offer(s, moveValue(board_, s, params_.order, learnedOrder()));
+    for (int k = 0; k < others.count && !outOfTime(); ++k)
+        if (holds(others.square[k]))
+            return others.square[k];
+    return chosen;
 }
 
 // The first root moves, each played and asked: if the opponent passed, would the side to move win by threes

@@ -114,6 +114,9 @@ int ProEngine::rootSearch(int depth, int alpha, int beta, int& bestIndex) {
         board_.undo();
         if (stop_)
             break;
+        // A move about to lead is checked for the opponent's VCT first, where that check waits (lazyThreeChecks).
+        if (score > alpha)
+            score = checkedRootScore(m, score);
         root_[i].score = score;
         if (score > best) {
             best = score;
@@ -292,11 +295,12 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
     return best;
 }
 
-// A move that neither makes nor spoils a three or better, and no killer.
+// A move that neither makes nor spoils a shape of quietBelow or better (built in: an open three), and no
+// killer.
 bool ProEngine::quietMove(int ply, int move) const {
     const int me = board_.sideToMove();
-    return !history_.isKiller(ply, move) && board_.shape(move, me) < SHAPE_THREE &&
-           board_.shape(move, 1 - me) < SHAPE_THREE;
+    const int below = params_.search.quietBelow;
+    return !history_.isKiller(ply, move) && board_.shape(move, me) < below && board_.shape(move, 1 - me) < below;
 }
 
 // The opponent has an open four, a double four or a four-three to make: the side to move must answer.

@@ -259,7 +259,25 @@ ProParams boldChecks() {
     return params;
 }
 
+// The root's checks for the opponent's VCT one way or the other: every move before the search, or each move
+// only once it would lead (lazyThreeChecks).
+ProParams threeChecks(bool lazy) {
+    ProParams params;
+    params.root.lazyThreeChecks = lazy ? 1 : 0;
+    return params;
+}
+
+struct NamedParams {
+    const char* name;
+    ProParams params;
+};
+
 TEST(ProSearchSafety, AThreatOfThreesAndFoursIsAnsweredWithAMoveThatHolds) {
+    const NamedParams variants[] = {
+        {"checks before the search", threeChecks(false)},
+        {"checks once a move leads", threeChecks(true)},
+        {"bold checks", boldChecks()},
+    };
     for (const char* moves : THREATENED_POSITIONS) {
         SCOPED_TRACE(moves);
         int side = 0;
@@ -271,14 +289,13 @@ TEST(ProSearchSafety, AThreatOfThreesAndFoursIsAnsweredWithAMoveThatHolds) {
             ThreatSearch threats(std::size_t{4} << 20);
             ASSERT_TRUE(threats.vct(board, 2000000, nullptr)) << "the fixture's threat is gone";
         }
-        for (const bool bold : {false, true})
+        for (const NamedParams& variant : variants)
             for (int depth : {1, 4}) {
                 ProSearch search(TABLE_BYTES);
-                if (bold)
-                    search.setParams(boldChecks());
+                search.setParams(variant.params);
                 const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
                 EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
-                    << (bold ? "bold checks, " : "") << "depth " << depth << " played " << squareText(r.square);
+                    << variant.name << ", depth " << depth << " played " << squareText(r.square);
             }
     }
 }
@@ -293,12 +310,17 @@ TEST(ProSearchSafety, WhenEveryListedMoveLosesTheOtherSquaresAreTried) {
     int side = 0;
     const std::vector<Stone> stones = gameStones(ONE_QUIET_DEFENCE, side);
     ASSERT_FALSE(opponentWinsAfter(stones, side, proSquareOf(8, 5), true)) << "the fixture's defence is gone";
-    for (int depth : {1, 4}) {
-        ProSearch search(TABLE_BYTES);
-        const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
-        EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
-            << "depth " << depth << " played " << squareText(r.square);
-    }
+    // Checked before the search, the listed moves all lose at once; checked as they lead, each is found lost
+    // in turn, and the search ends on a lost move: either way the squares beyond the list are tried.
+    for (const bool lazy : {false, true})
+        for (int depth : {1, 4}) {
+            ProSearch search(TABLE_BYTES);
+            search.setParams(threeChecks(lazy));
+            const ProResult r = search.search(stones, side, depthLimit(depth), nullptr);
+            EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, true))
+                << (lazy ? "checks once a move leads, " : "") << "depth " << depth << " played "
+                << squareText(r.square);
+        }
 }
 
 // Positions from real games where the side to move forces a five (labelled by an independent search).
@@ -458,11 +480,12 @@ TEST(ProSearchIterations, OneReportPerFinishedDepthWithAPrincipalVariationFromTh
     EXPECT_EQ(r.last.mateIn, 0);
 }
 
-// Every pruning at its boldest: a pass from depth 1, quiet moves cut by a small margin and after the first
-// few. What the search must still do is what a pruning can spoil: answer the forced moves, keep a move that
-// holds against a threat, and claim a mate only with the moves that make it.
+// Every pruning at its boldest: a pass from depth 1, quiet moves (open threes among them) cut by a small
+// margin and after the first few. What the search must still do is what a pruning can spoil: answer the
+// forced moves, keep a move that holds against a threat, and claim a mate only with the moves that make it.
 ProParams boldPruning() {
     ProParams params;
+    params.search.quietBelow = SHAPE_FOUR;
     params.search.nullMoveFromDepth = 1;
     params.search.nullMoveReduction = 1;
     params.search.nullMoveDeepFrom = 4;
