@@ -97,6 +97,7 @@ private:
     bool buildRootMoves(std::uint64_t& safetyVctNodes);
     RootLoss lossAfter(int square, bool threes, std::uint64_t safetyVctNodes);
     void dropUnsafeMoves(std::uint64_t safetyVctNodes);
+    TopList squaresBeyondRoot() const;
     // The score of a root move with its waiting check run: lowered to a lost position when the opponent has a VCT.
     int checkedRootScore(int square, int score);
     // Where the checks wait and the chosen move was found lost: a move that holds, if the clock finds one.

@@ -98,6 +98,19 @@ void ProEngine::dropBannedMoves() {
         root_ = listed;
 }
 
+// The allowed squares in play that the root's list leaves out, best by shape first: where every listed move
+// loses, a quiet block ahead of the threat may be among them.
+TopList ProEngine::squaresBeyondRoot() const {
+    bool listed[PRO_SQUARE_NB] = {};
+    for (int i = 0; i < root_.size(); ++i)
+        listed[root_[i].square] = true;
+    TopList others(MAX_MOVES);
+    for (std::int16_t s : board_.inPlay())
+        if (!listed[s] && allowed(s))
+            others.offer(s, moveValue(board_, s, params_.order, learnedOrder()));
+    return others;
+}
+
 // What the opponent has after the move: fours are always asked about, threes when asked. On the clock, the
 // checks give way to the search after a share of the turn.
 RootLoss ProEngine::lossAfter(int square, bool threes, std::uint64_t safetyVctNodes) {
@@ -161,13 +174,7 @@ void ProEngine::dropUnsafeMoves(std::uint64_t safetyVctNodes) {
     // by shape are checked the same way while the turn allows, and those that lose less join the list.
     if (leastLoss > RootLoss::NONE) {
         const RootLoss listedLoss = leastLoss;
-        bool listed[PRO_SQUARE_NB] = {};
-        for (int i = 0; i < root_.size(); ++i)
-            listed[root_[i].square] = true;
-        TopList others(MAX_MOVES);
-        for (std::int16_t s : board_.inPlay())
-            if (!listed[s] && allowed(s))
-                others.offer(s, moveValue(board_, s, params_.order, learnedOrder()));
+        const TopList others = squaresBeyondRoot();
         for (int k = 0; k < others.count && !root_.full(); ++k) {
             const RootLoss loss = lossAfter(others.square[k], listedLoss == RootLoss::BY_THREES, safetyVctNodes);
             if (loss == RootLoss::UNCHECKED)
@@ -208,17 +215,12 @@ int ProEngine::heldMove(int chosen) {
         lazyChecked_[square] = lost ? 2 : 1;
         return !lost;
     };
-    bool listed[PRO_SQUARE_NB] = {};
     for (int i = 0; i < root_.size(); ++i) {
         const int s = root_[i].square;
-        listed[s] = true;
         if (lazyChecked_[s] == 0 && !outOfTime() && holds(s))
             return s;
     }
-    TopList others(MAX_MOVES);
-    for (std::int16_t s : board_.inPlay())
-        if (!listed[s] && allowed(s))
-            others.offer(s, moveValue(board_, s, params_.order, learnedOrder()));
+    const TopList others = squaresBeyondRoot();
     for (int k = 0; k < others.count && !outOfTime(); ++k)
         if (holds(others.square[k]))
             return others.square[k];
