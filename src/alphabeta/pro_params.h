@@ -116,7 +116,7 @@ struct RootParams {
     // 1: the root's check for the opponent's VCT after each move waits until the move would become the
     // search's best, and runs then, once a turn (a move it finds lost scores as a lost position); the check
     // for its VCF still runs after every move first. 0: every move is checked before the search. At 1 s a move
-    // 1 scored 54.1 % of 368 games against 0, short of a clear gain (README).
+    // 1 scored 52.9 % of 456 games against 0 over three matches, short of a clear gain (README).
     int lazyThreeChecks = 0;
 };
 
