@@ -93,9 +93,14 @@ struct ThreatBudgets {
     Budget quietAnswer{10000, 20};   // the same win again after each answer to that threat
     std::uint64_t nearRootThreat = 2000; // the opponent's VCF behind the root's replies (inside the search)
     std::uint64_t deeperThreat = 300;    // the same at the next two plies, where a cheap look is enough
-    // The side to move's VCF at the horizon: short, as it runs at every leaf with a four to make; at 1 s a
-    // move 50 nodes beat 150 (400 did not), and 20 beat 50 (README).
+    // The side to move's VCF at the horizon: short, as it runs at every leaf with a four-three or better to
+    // make; at 1 s a move 50 nodes beat 150 (400 did not), and 20 beat 50 (README).
     std::uint64_t horizon = 20;
+    // The same where every four the side to move can make is a plain one (no four-three, double four or
+    // open four among them). 0: no VCF there, the leaf is evaluated. To depth 9 on the bench positions such
+    // leaves won 8 % of their VCFs (nearly every one with a four-three did) and took 38 % of all nodes; at
+    // 1 s a move 0 beat 20, a ply deeper (README).
+    std::uint64_t horizonPlainFours = 0;
     // The VCT check after each root move, when the opponent has a threat behind a pass: a move that leaves it
     // standing loses in about as many nodes as it took to find, so this many times those, never below floor.
     std::uint64_t safetyVctFactor = 8;

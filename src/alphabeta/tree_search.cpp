@@ -342,12 +342,18 @@ int ProEngine::winInThree(int ply) {
 }
 
 int ProEngine::horizon(int ply) {
-    // Neither side has a five to make (the caller saw to that).
-    if (board_.countAtLeast(board_.sideToMove(), SHAPE_FOUR) > 0) {
+    // Neither side has a five to make (the caller saw to that). Where the side to move's fours are all plain
+    // ones, a short VCF seldom wins and costs the most: the leaf takes the horizonPlainFours budget (built in,
+    // none) instead.
+    const int me = board_.sideToMove();
+    const int fours = board_.countAtLeast(me, SHAPE_FOUR);
+    const std::uint64_t nodes =
+        fours > board_.count(me, SHAPE_FOUR) ? params_.threats.horizon : params_.threats.horizonPlainFours;
+    if (fours > 0 && nodes > 0) {
         if (canWinInThree())
             return winInThree(ply);
         ThreatLine line;
-        const bool won = vcf(params_.threats.horizon, &line);
+        const bool won = vcf(nodes, &line);
         if (won) {
             // The line goes into the principal variation: a mate is reported with the moves that make it.
             const int length = std::min(line.length, MAX_PLY - ply);

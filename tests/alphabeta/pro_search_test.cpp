@@ -272,11 +272,20 @@ struct NamedParams {
     ProParams params;
 };
 
+// The side to move's VCF at every leaf with a four to make, plain fours too (built in, only where a
+// four-three or better is among them).
+ProParams vcfAtEveryFour() {
+    ProParams params;
+    params.threats.horizonPlainFours = params.threats.horizon;
+    return params;
+}
+
 TEST(ProSearchSafety, AThreatOfThreesAndFoursIsAnsweredWithAMoveThatHolds) {
     const NamedParams variants[] = {
         {"checks before the search", threeChecks(false)},
         {"checks once a move leads", threeChecks(true)},
         {"bold checks", boldChecks()},
+        {"a VCF at every leaf with a four", vcfAtEveryFour()},
     };
     for (const char* moves : THREATENED_POSITIONS) {
         SCOPED_TRACE(moves);
@@ -333,30 +342,36 @@ const char* const WIN_POSITIONS[] = {
 };
 
 TEST(ProSearchWins, GamePositionsAreWonWithALineThatReplays) {
-    for (const char* moves : WIN_POSITIONS) {
-        SCOPED_TRACE(moves);
-        int side = 0;
-        const std::vector<Stone> stones = gameStones(moves, side);
-        ProSearch search(TABLE_BYTES);
-        ProLimits limits;
-        limits.maxDepth = 8;
-        limits.nodeCap = 2000000;
-        const ProResult r = search.search(stones, side, limits, nullptr);
-        ASSERT_TRUE(r.provenWin || r.last.mateIn > 0) << "played " << squareText(r.square);
-        if (r.provenWin) {
-            EXPECT_EQ(r.winLine.moves[0], r.square);
-            EXPECT_TRUE(replays(stones, side, r.winLine));
-            EXPECT_EQ(r.last.mateIn, r.winLine.length);
-        } else {
-            // A mate the search found shows its moves down to the five.
-            ThreatLine pv;
-            pv.length = r.last.pvLength;
-            std::copy(r.last.pv, r.last.pv + r.last.pvLength, pv.moves);
-            EXPECT_EQ(pv.length, r.last.mateIn);
-            EXPECT_TRUE(replays(stones, side, pv));
+    const NamedParams variants[] = {
+        {"built in", ProParams{}},
+        {"a VCF at every leaf with a four", vcfAtEveryFour()},
+    };
+    for (const NamedParams& variant : variants)
+        for (const char* moves : WIN_POSITIONS) {
+            SCOPED_TRACE(std::string(variant.name) + ": " + moves);
+            int side = 0;
+            const std::vector<Stone> stones = gameStones(moves, side);
+            ProSearch search(TABLE_BYTES);
+            search.setParams(variant.params);
+            ProLimits limits;
+            limits.maxDepth = 8;
+            limits.nodeCap = 2000000;
+            const ProResult r = search.search(stones, side, limits, nullptr);
+            ASSERT_TRUE(r.provenWin || r.last.mateIn > 0) << "played " << squareText(r.square);
+            if (r.provenWin) {
+                EXPECT_EQ(r.winLine.moves[0], r.square);
+                EXPECT_TRUE(replays(stones, side, r.winLine));
+                EXPECT_EQ(r.last.mateIn, r.winLine.length);
+            } else {
+                // A mate the search found shows its moves down to the five.
+                ThreatLine pv;
+                pv.length = r.last.pvLength;
+                std::copy(r.last.pv, r.last.pv + r.last.pvLength, pv.moves);
+                EXPECT_EQ(pv.length, r.last.mateIn);
+                EXPECT_TRUE(replays(stones, side, pv));
+            }
+            EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, false));
         }
-        EXPECT_FALSE(opponentWinsAfter(stones, side, r.square, false));
-    }
 }
 
 // A win from a real game whose first move makes no threat of its own: it blocks the opponent's four, after
