@@ -374,6 +374,37 @@ TEST(ProSearchWins, GamePositionsAreWonWithALineThatReplays) {
         }
 }
 
+// o has two four-threes (its three in the row with a two in the column at (6,7) and at (14,7)), x no four
+// and no way to spoil both: every move of x's leaves o a four-three at the leaf a ply below, and the VCF
+// there sees the five. Whether the leaves with plain fours alone look too does not matter here.
+TEST(ProSearchHorizon, ALeafWithAFourThreeToMakeSeesItsWin) {
+    const std::vector<Stone> stones = diagramStones(R"(
+        . . . . . . . . . . . . . . . .
+        . . . . o . . . . . . . o . . .
+        . . . . o . . . . . . . o . . .
+        x o o o . . . . x o o o . . . .
+        . . . . . . . . . . . . . . . .
+        . . . . . . . . . . . . . . . .
+    )", 2, 4);
+    {
+        ShapeBoard board;
+        board.setUp(stones, 1);
+        ASSERT_EQ(board.shape(proSquareOf(6, 7), 0), SHAPE_FOUR_THREE) << "the fixture's first four-three";
+        ASSERT_EQ(board.shape(proSquareOf(14, 7), 0), SHAPE_FOUR_THREE) << "the fixture's second four-three";
+    }
+    const NamedParams variants[] = {
+        {"built in", ProParams{}},
+        {"a VCF at every leaf with a four", vcfAtEveryFour()},
+    };
+    for (const NamedParams& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        ProSearch search(TABLE_BYTES);
+        search.setParams(variant.params);
+        const ProResult r = search.search(stones, 1, depthLimit(1), nullptr);
+        EXPECT_LT(r.last.mateIn, 0) << "played " << squareText(r.square) << ", score " << r.last.score;
+    }
+}
+
 // A win from a real game whose first move makes no threat of its own: it blocks the opponent's four, after
 // which a threat of the side to move's own stands and wins against every reply. The threat search from the
 // position finds nothing, as after the block it looks only for threats.
