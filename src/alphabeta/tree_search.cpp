@@ -347,13 +347,13 @@ int ProEngine::horizon(int ply) {
     // none) instead.
     const int me = board_.sideToMove();
     const int fours = board_.countAtLeast(me, SHAPE_FOUR);
-    const std::uint64_t nodes =
-        fours > board_.count(me, SHAPE_FOUR) ? params_.threats.horizon : params_.threats.horizonPlainFours;
-    if (fours > 0 && nodes > 0) {
+    if (fours > 0) {
         if (canWinInThree())
             return winInThree(ply);
+        const std::uint64_t nodes =
+            fours > board_.count(me, SHAPE_FOUR) ? params_.threats.horizon : params_.threats.horizonPlainFours;
         ThreatLine line;
-        const bool won = vcf(nodes, &line);
+        const bool won = nodes > 0 && vcf(nodes, &line);
         if (won) {
             // The line goes into the principal variation: a mate is reported with the moves that make it.
             const int length = std::min(line.length, MAX_PLY - ply);
