@@ -48,6 +48,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("threats.deeperThreat", p.threats.deeperThreat);
     visit("threats.horizon", p.threats.horizon);
     visit("threats.horizonPlainFours", p.threats.horizonPlainFours);
+    visit("threats.horizonManyPlainFours", p.threats.horizonManyPlainFours);
     visit("threats.safetyVctFactor", p.threats.safetyVctFactor);
     visit("threats.safetyVctFloor", p.threats.safetyVctFloor);
     visit("threats.proofSearchFrom", p.threats.proofSearchFrom);

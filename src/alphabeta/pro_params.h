@@ -101,6 +101,9 @@ struct ThreatBudgets {
     // leaves won 8 % of their VCFs (nearly every one with a four-three did) and took 38 % of all nodes; at
     // 1 s a move 0 beat 20, a ply deeper (README).
     std::uint64_t horizonPlainFours = 0;
+    // The same where the side to move has at least three plain fours to make: to depth 9 such leaves won
+    // 17 % of their 20-node VCFs (those with two won 3 %), so a small budget may pay for them alone.
+    std::uint64_t horizonManyPlainFours = 0;
     // The VCT check after each root move, when the opponent has a threat behind a pass: a move that leaves it
     // standing loses in about as many nodes as it took to find, so this many times those, never below floor.
     std::uint64_t safetyVctFactor = 8;

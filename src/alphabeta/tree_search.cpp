@@ -344,14 +344,16 @@ int ProEngine::winInThree(int ply) {
 int ProEngine::horizon(int ply) {
     // Neither side has a five to make (the caller saw to that). Where the side to move's fours are all plain
     // ones, a short VCF seldom wins and costs the most: the leaf takes the horizonPlainFours budget (built in,
-    // none) instead.
+    // none) instead, or horizonManyPlainFours where there are three or more of them.
     const int me = board_.sideToMove();
     const int fours = board_.countAtLeast(me, SHAPE_FOUR);
     if (fours > 0) {
         if (canWinInThree())
             return winInThree(ply);
-        const std::uint64_t nodes =
-            fours > board_.count(me, SHAPE_FOUR) ? params_.threats.horizon : params_.threats.horizonPlainFours;
+        const ThreatBudgets& threats = params_.threats;
+        const std::uint64_t nodes = fours > board_.count(me, SHAPE_FOUR) ? threats.horizon
+                                    : fours >= 3                         ? threats.horizonManyPlainFours
+                                                                         : threats.horizonPlainFours;
         ThreatLine line;
         const bool won = nodes > 0 && vcf(nodes, &line);
         if (won) {

@@ -277,6 +277,7 @@ struct NamedParams {
 ProParams vcfAtEveryFour() {
     ProParams params;
     params.threats.horizonPlainFours = params.threats.horizon;
+    params.threats.horizonManyPlainFours = params.threats.horizon;
     return params;
 }
 
@@ -402,6 +403,59 @@ TEST(ProSearchHorizon, ALeafWithAFourThreeToMakeSeesItsWin) {
         search.setParams(variant.params);
         const ProResult r = search.search(stones, 1, depthLimit(1), nullptr);
         EXPECT_LT(r.last.mateIn, 0) << "played " << squareText(r.square) << ", score " << r.last.score;
+    }
+}
+
+// Twice the same plain-four VCF, too far apart for one stone to spoil both: o's four at the right end of
+// its upper row also closes a three in the column above, and the square below it then fours in that column
+// and on the lower row at once. Every four o can make is a plain one, four in each copy, so at the leaf
+// after x's move only the many-plain-fours budget applies.
+TEST(ProSearchHorizon, ALeafWithManyPlainFoursTakesItsOwnBudget) {
+    const std::vector<Stone> stones = diagramStones(R"(
+        . . . . . . . . . .
+        . . . . . x . . . .
+        . . . . x o . . . .
+        . . . . . o . . . .
+        . x o o o . . . . .
+        . . . . . . o o o x
+        . . . . . . . . . .
+        . . . . . . . . . .
+        . . . . . . . . . .
+        . . . . . . . . . .
+        . . . . . . . . . .
+        . . . . . x . . . .
+        . . . . x o . . . .
+        . . . . . o . . . .
+        . x o o o . . . . .
+        . . . . . . o o o x
+    )", 2, 1);
+    {
+        ShapeBoard board;
+        board.setUp(stones, 1);
+        ASSERT_EQ(board.count(0, SHAPE_FOUR), 8) << "the fixture's plain fours";
+        ASSERT_EQ(board.countAtLeast(0, SHAPE_FOUR), 8) << "a four-three or better in the fixture";
+        ASSERT_EQ(board.countAtLeast(1, SHAPE_FOUR), 0) << "a four of the defender's in the fixture";
+    }
+    struct Case {
+        const char* name;
+        std::uint64_t twoPlainFours;
+        std::uint64_t manyPlainFours;
+        bool mated;
+    };
+    const Case cases[] = {
+        {"no VCF at plain-four leaves", 0, 0, false},
+        {"a budget where there are many", 0, 20, true},
+        {"a budget where there are two", 20, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProParams params;
+        params.threats.horizonPlainFours = c.twoPlainFours;
+        params.threats.horizonManyPlainFours = c.manyPlainFours;
+        ProSearch search(TABLE_BYTES);
+        search.setParams(params);
+        const ProResult r = search.search(stones, 1, depthLimit(1), nullptr);
+        EXPECT_EQ(r.last.mateIn < 0, c.mated) << "played " << squareText(r.square) << ", score " << r.last.score;
     }
 }
 
