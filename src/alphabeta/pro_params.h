@@ -102,7 +102,8 @@ struct ThreatBudgets {
     // 1 s a move 0 beat 20, a ply deeper (README).
     std::uint64_t horizonPlainFours = 0;
     // The same where the side to move has at least three plain fours to make: to depth 9 such leaves won
-    // 17 % of their 20-node VCFs (those with two won 3 %), so a small budget may pay for them alone.
+    // 17 % of their 20-node VCFs (those with two won 3 %), but at 1 s a move a budget of 10 for them alone
+    // lost to none, 47.7 % of 149 games (README).
     std::uint64_t horizonManyPlainFours = 0;
     // The VCT check after each root move, when the opponent has a threat behind a pass: a move that leaves it
     // standing loses in about as many nodes as it took to find, so this many times those, never below floor.
