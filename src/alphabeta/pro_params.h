@@ -99,7 +99,7 @@ struct ThreatBudgets {
     // The same where every four the side to move can make is a plain one (no four-three, double four or
     // open four among them). 0: no VCF there, the leaf is evaluated. To depth 9 on the bench positions such
     // leaves won 8 % of their VCFs (nearly every one with a four-three did) and took 38 % of all nodes; at
-    // 1 s a move 0 beat 20, a ply deeper (README).
+    // 1 s a move 0 beat 20, a ply deeper (README). Leaves with three or more such fours take the budget below.
     std::uint64_t horizonPlainFours = 0;
     // The same where the side to move has at least three plain fours to make: to depth 9 such leaves won
     // 17 % of their 20-node VCFs (those with two won 3 %), but at 1 s a move a budget of 10 for them alone
