@@ -27,16 +27,19 @@ bool bringToFront(int* list, int n, int move, int from = 0) {
 
 void History::clear() {
     std::fill(&counters_[0][0], &counters_[0][0] + PLAYER_NB * PRO_SQUARE_NB, 0);
+    std::fill(&counterMoves_[0][0], &counterMoves_[0][0] + PLAYER_NB * PRO_SQUARE_NB, std::int16_t{-1});
     clearKillers();
 }
 
 void History::clearKillers() { std::fill(&killers_[0][0], &killers_[0][0] + MAX_PLY * 2, -1); }
 
-void History::cutoff(int ply, int player, int square, int depth, const SearchParams& params) {
+void History::cutoff(int ply, int player, int square, int previous, int depth, const SearchParams& params) {
     if (killers_[ply][0] != square) {
         killers_[ply][1] = killers_[ply][0];
         killers_[ply][0] = square;
     }
+    if (previous >= 0)
+        counterMoves_[player][previous] = static_cast<std::int16_t>(square);
     int& h = counters_[player][square];
     h += depth * depth;
     if (h > params.historyLimit)
@@ -152,6 +155,13 @@ void MovePicker::bestSquares(int ply, int ttMove) {
         const int killer = history_.killer(ply, k);
         if (killer >= 0 && killer != ttMove && bringToFront(out_, n, killer, front))
             ++front;
+    }
+    // The counter move only from among the best squares: a refutation of the same move elsewhere in the
+    // tree, where the square may no longer be worth a look.
+    if (search.counterMove) {
+        const int counter = history_.counterMove(me, board_.lastMove());
+        if (counter >= 0 && counter != ttMove && !history_.isKiller(ply, counter))
+            bringToFront(out_, n, counter, front);
     }
     count_ = n;
 }

@@ -1,8 +1,9 @@
 // The pro search's move picker: which moves a node looks at and in what order, handed out one at a time.
 // Its stages: the forced replies (a five to block; the defences against a threat of the opponent's, which
 // the shapes show or, near the root, the threat search finds behind a pass), or else the table's move, the
-// killers and the best squares by shape value and history. Beside it the history it reads: two killers per
-// ply and a counter per (player, square), with their update on a cutoff.
+// killers, where asked the counter move, and the best squares by shape value and history. Beside it the
+// history it reads: two killers per ply, a counter move per (player, opponent's square) and a counter per
+// (player, square), with their update on a cutoff.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,7 @@ struct TopList {
     }
 };
 
-// Killers and history: what refuted quiet moves elsewhere in the tree, to try such moves early.
+// Killers, counter moves and history: what refuted quiet moves elsewhere in the tree, to try such moves early.
 class History {
 public:
     void clear();
@@ -51,11 +52,15 @@ public:
         const int shifted = counters_[player][square] >> params.historyShift;
         return shifted < params.historyCap ? shifted : params.historyCap;
     }
-    // A move that was not forced made a cutoff at depth.
-    void cutoff(int ply, int player, int square, int depth, const SearchParams& params);
+    // The player's last refutation of the opponent's move to `previous` (-1 for none, or no move before).
+    int counterMove(int player, int previous) const { return previous >= 0 ? counterMoves_[player][previous] : -1; }
+    // A move that was not forced made a cutoff at depth, the opponent's last move having been `previous`
+    // (-1 for none).
+    void cutoff(int ply, int player, int square, int previous, int depth, const SearchParams& params);
 
 private:
     int killers_[MAX_PLY][2];
+    std::int16_t counterMoves_[PLAYER_NB][PRO_SQUARE_NB];
     int counters_[PLAYER_NB][PRO_SQUARE_NB];
 };
 

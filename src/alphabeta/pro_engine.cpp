@@ -79,6 +79,7 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
 
     std::uint64_t safetyVctNodes = 0;
     const bool forced = buildRootMoves(safetyVctNodes);
+    rootForced_ = forced;
     if (anyBanned_)
         dropBannedMoves();
     stages.rootMovesMs = elapsedMs() - stages.probeMs;
@@ -129,6 +130,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;
     quietBehindPass_ = false;
+    rootForced_ = false;
     lazyVctNodes_ = 0;
     // The board's fives follow the rule, renju's with black's colour: the side with more stones, or with
     // as many the side to move.

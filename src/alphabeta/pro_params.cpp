@@ -63,11 +63,13 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("search.historyShift", p.search.historyShift);
     visit("search.historyCap", p.search.historyCap);
     visit("search.historyLimit", p.search.historyLimit);
+    visit("search.counterMove", p.search.counterMove);
     visit("search.quietBelow", p.search.quietBelow);
     visit("search.reduceFromMove", p.search.reduceFromMove);
     visit("search.reduceFromDepth", p.search.reduceFromDepth);
     visit("search.deepReduceFromMove", p.search.deepReduceFromMove);
     visit("search.deepReduceFromDepth", p.search.deepReduceFromDepth);
+    visit("search.rootReduceFromMove", p.search.rootReduceFromMove);
     visit("search.aspirationDelta", p.search.aspirationDelta);
     visit("search.aspirationFromDepth", p.search.aspirationFromDepth);
     visit("search.aspirationWiden", p.search.aspirationWiden);

@@ -145,6 +145,9 @@ struct SearchParams {
     int historyShift = 6;
     int historyCap = 64;
     int historyLimit = 1 << 20;
+    // 1: the quiet move that last refuted the opponent's previous move (a counter move) is tried right after
+    // the killers; 0: not kept. At 1 s a move 1 scored 71 of 150 games against 0 (47.3 %, README).
+    int counterMove = 0;
     // A move is quiet (reduced, and pruned where pruning is on) when neither side's shape on its square
     // reaches quietBelow (a Shape: 5 an open three, 3 a closed three). At 1 s a move 3 lost to 5 and 6
     // played even with it (README).
@@ -156,6 +159,11 @@ struct SearchParams {
     int reduceFromDepth = 3;
     int deepReduceFromMove = 8;
     int deepReduceFromDepth = 5;
+    // The same at the root, from root move rootReduceFromMove on (0: never), one ply, at reduceFromDepth and
+    // deeper: a quiet root move far down the order seldom becomes the best, and a reduced look that beats the
+    // best so far is searched again in full. Never where the root's moves answer a threat. At 1 s a move 3
+    // scored 51.9 % of 206 games against 0, and 3 with lazyThreeChecks 1 the same (README): not kept.
+    int rootReduceFromMove = 0;
     // Aspiration windows from aspirationFromDepth on, aspirationDelta wide, the miss side widened by
     // aspirationWiden times the delta each time.
     int aspirationDelta = 60;

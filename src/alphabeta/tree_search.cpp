@@ -102,12 +102,15 @@ int ProEngine::rootSearch(int depth, int alpha, int beta, int& bestIndex) {
         const int m = root_[i].square;
         if (progress_)
             progress_->rootMoveStarted(i, m);
+        const int reduction = i == 0 ? 0 : rootReduction(i, depth, m);
         board_.play(m);
         int score;
         if (i == 0) {
             score = -alphaBeta(depth - 1, 1, -beta, -alpha);
         } else {
-            score = -alphaBeta(depth - 1, 1, -alpha - 1, -alpha);
+            score = -alphaBeta(depth - 1 - reduction, 1, -alpha - 1, -alpha);
+            if (score > alpha && reduction)
+                score = -alphaBeta(depth - 1, 1, -alpha - 1, -alpha);
             if (score > alpha && score < beta)
                 score = -alphaBeta(depth - 1, 1, -beta, -alpha);
         }
@@ -283,7 +286,7 @@ int ProEngine::alphaBeta(int depth, int ply, int alpha, int beta) {
         updatePv(ply, m);
         if (alpha >= beta) {
             if (!picker.forced())
-                history_.cutoff(ply, me, m, depth, params_.search);
+                history_.cutoff(ply, me, m, board_.lastMove(), depth, params_.search);
             break;
         }
     }
@@ -308,6 +311,16 @@ bool ProEngine::facingWinInTwo() const {
     const int other = 1 - board_.sideToMove();
     return board_.count(other, SHAPE_OPEN_FOUR) + board_.count(other, SHAPE_FOUR_FOUR) +
                board_.count(other, SHAPE_FOUR_THREE) > 0;
+}
+
+// Plies taken off a late quiet root move (rootReduceFromMove), never where the root's moves answer a threat
+// nor for a square that answers the opponent's threat behind a pass.
+int ProEngine::rootReduction(int index, int depth, int move) const {
+    const SearchParams& params = params_.search;
+    if (params.rootReduceFromMove <= 0 || index < params.rootReduceFromMove || depth < params.reduceFromDepth ||
+        rootForced_ || (threatBehindPass_ && answersThreat_[move]) || !quietMove(0, move))
+        return 0;
+    return 1;
 }
 
 // Plies taken off a late quiet move at a depth worth it.

@@ -594,6 +594,8 @@ ProParams boldPruning() {
     params.search.lateMoveDepth = 4;
     params.search.lateMoveBase = 1;
     params.search.lateMovePerDepth = 1;
+    params.search.rootReduceFromMove = 1;
+    params.search.counterMove = 1;
     return params;
 }
 
