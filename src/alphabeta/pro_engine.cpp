@@ -130,7 +130,6 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     nextPoll_ = POLL_INTERVAL;
     stop_ = false;
     quietBehindPass_ = false;
-    rootForced_ = false;
     lazyVctNodes_ = 0;
     // The board's fives follow the rule, renju's with black's colour: the side with more stones, or with
     // as many the side to move.

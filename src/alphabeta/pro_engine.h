@@ -145,7 +145,7 @@ private:
     // Under freestyle, the opponent showed no threat at the root, not even behind a pass: the checks after a
     // move can then only find what that look ran out of budget for, and take the smaller budgets.
     bool quietBehindPass_ = false;
-    bool rootForced_ = false;  // the root's moves are only the answers to a threat
+    bool rootForced_ = false;  // the root's moves are only the answers to a threat (set with the root's moves)
     // The opponent's threat behind a pass at the root, when the look found one: the squares it named as answers.
     bool threatBehindPass_ = false;
     bool answersThreat_[PRO_SQUARE_NB] = {};
