@@ -4,8 +4,11 @@
 // nodes and nodes per second; every claimed line is replayed on a referee board,
 // and a claim in a quiet position or a line that does not replay is reported.
 //
-//   kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]
+//   kelmo-threat-bench [--contested] [--each] FILE [VCF_BUDGET [VCT_BUDGET]]
 //   kelmo-threat-bench --deadline MS FILE
+//
+// --contested counts three-three squares as threats while the defender can
+// make a four (ThreatSearch::setContestedThreeThrees), as the pro brain may.
 //
 // --deadline runs each position's VCT with no node budget and a deadline MS milliseconds after its start,
 // as the brain's last check of a turn runs, and prints how far past the deadline the searches answered.
@@ -92,6 +95,11 @@ int deadlineRun(const std::vector<labelled::Row>& positions, int deadlineMs) {
 
 int main(int argc, char** argv) {
     int deadlineMs = 0;  // 0: the node budgets' run
+    const bool contested = argc > 1 && std::string(argv[1]) == "--contested";
+    if (contested) {
+        --argc;
+        ++argv;
+    }
     if (argc == 4 && std::string(argv[1]) == "--deadline") {
         deadlineMs = std::max(1, std::atoi(argv[2]));
         argc -= 2;
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
         ++argv;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kelmo-threat-bench [--each] FILE [VCF_BUDGET [VCT_BUDGET]]\n"
+        std::fprintf(stderr, "usage: kelmo-threat-bench [--contested] [--each] FILE [VCF_BUDGET [VCT_BUDGET]]\n"
                              "       kelmo-threat-bench --deadline MS FILE\n");
         return 2;
     }
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
         return deadlineRun(positions, deadlineMs);
 
     ThreatSearch search(judging::TABLE_BYTES);
+    search.setContestedThreeThrees(contested);
     ShapeBoard board;
     const char* const kinds[labelled::KIND_NB] = {"win", "defend-lose", "quiet"};
     Tally vcfTally[labelled::KIND_NB], vctTally[labelled::KIND_NB];

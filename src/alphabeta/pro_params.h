@@ -111,6 +111,9 @@ struct ThreatBudgets {
     std::uint64_t safetyVctFloor = 2000;
     // Every VCT of at least this many nodes brings in the proof-number search (long lines of threats).
     std::uint64_t proofSearchFrom = DEFAULT_PROOF_SEARCH_FROM;
+    // 1: every VCT counts a three-three square as a threat while the defender can make a four, and searches
+    // the defender's fours against it (ThreatSearch::setContestedThreeThrees); 0: only once it has none.
+    int contestedThreeThrees = 0;
 };
 
 // The root's extra looks.

@@ -56,7 +56,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         for (int i = 0; i < generated && n < PN_CHILDREN; ++i) {
             if (i >= firstTested) {
                 board.play(moves[i]);
-                const bool threat = threatStands(board, a, Threats::WITH_THREES);
+                const bool threat = threatStands(board, a, threatKinds(1));
                 board.undo();
                 if (!threat)
                     continue;
@@ -72,7 +72,7 @@ int ThreatSearch::pnChildren(int ply, bool attackerToMove, PnChild* children, st
         if (attackerFives == 1) {
             moves[n++] = board.squares(a, SHAPE_FIVE)[0];
         } else {
-            if (!threatStands(board, a, Threats::WITH_THREES))
+            if (!threatStands(board, a, threatKinds(1)))
                 return decided(false);  // no threat stands: the defender has a free move
             int firstBlock = -1;
             n = defenderReplies(moves, firstBlock);

@@ -69,16 +69,21 @@ int fourThreeBlock(const ShapeBoard& board, int t, int a) {
     return -1;
 }
 
-// Does a three-three square of the attacker's win: the defender has no square
-// that makes a four, so after the attacker's stone there it can block only one
-// of the two threes and the other becomes an open four.
-bool threeThreeWins(const ShapeBoard& board, int a) {
-    return board.count(a, SHAPE_THREE_THREE) > 0 && board.countAtLeast(1 - a, SHAPE_FOUR) == 0;
+// Does a three-three square of the attacker's count as a threat of these kinds:
+// under WITH_THREES it must win, the defender having no square that makes a
+// four, so that after the attacker's stone there it can block only one of the
+// two threes and the other becomes an open four; under CONTESTED_THREES any
+// will do.
+bool threeThreeStands(const ShapeBoard& board, int a, Threats kinds) {
+    return (kinds == Threats::CONTESTED_THREES ||
+            (kinds == Threats::WITH_THREES && board.countAtLeast(1 - a, SHAPE_FOUR) == 0)) &&
+           board.count(a, SHAPE_THREE_THREE) > 0;
 }
 
-// The threats that stand against the defender when the attacker has this many
-// threes left to play: a three-three square needs one.
-Threats threatKinds(int threes) { return threes > 0 ? Threats::WITH_THREES : Threats::BY_FOURS; }
+// The kinds of threat that win whatever the defender's fours do: a block that
+// leaves one of them standing loses, while one that leaves only a contested
+// three-three square must be searched.
+Threats winningKinds(Threats kinds) { return kinds == Threats::CONTESTED_THREES ? Threats::WITH_THREES : kinds; }
 
 // A defender's stone here makes a square of its own that makes a four.
 bool makesFourSquare(const ShapeBoard& board, int s, int d) {
@@ -98,7 +103,7 @@ bool threatStands(const ShapeBoard& board, int attacker, Threats kinds) {
     for (std::int16_t t : board.squares(attacker, SHAPE_FOUR_THREE))
         if (kinds == Threats::ANY_FOUR_THREE || fourThreeBlock(board, t, attacker) >= 0)
             return true;
-    return kinds == Threats::WITH_THREES && threeThreeWins(board, attacker);
+    return threeThreeStands(board, attacker, kinds);
 }
 
 int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threats kinds) {
@@ -121,7 +126,7 @@ int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threa
     }
     // Three-three squares last: the blocks of the others come first in the list.
     const int firstThreeThree = targetCount;
-    if (kinds == Threats::WITH_THREES && threeThreeWins(board, a))
+    if (threeThreeStands(board, a, kinds))
         for (std::int16_t t : board.squares(a, SHAPE_THREE_THREE)) {
             blocksOfFour[targetCount] = -1;
             targets[targetCount++] = t;
@@ -237,8 +242,11 @@ void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to)
 // where it has an open two (the stone may make that an open three), or with an
 // open three along a line where it has a closed three, another open three (the
 // stone may make that a four) or an open two (the stone may make that a second
-// open three). Only squares not listed yet; with `allowed`, only those it marks.
-int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves, int n, const bool* allowed) {
+// open three; only while the defender has no square that makes a four, unless
+// contested three-three squares count). Only squares not listed yet; with
+// `allowed`, only those it marks.
+int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves, int n, const bool* allowed,
+                             bool contested) {
     bool listed[PRO_SQUARE_NB] = {};
     for (int i = 0; i < n; ++i)
         listed[moves[i]] = true;
@@ -268,7 +276,7 @@ int appendThreatSquareMakers(const ShapeBoard& board, int a, std::int16_t* moves
     // Three-three squares in the making: an open-three square with an open two
     // along another line, while the defender has no square that makes a four
     // (a stone that makes the three-three square seldom takes those away).
-    if (board.countAtLeast(1 - a, SHAPE_FOUR) == 0)
+    if (contested || board.countAtLeast(1 - a, SHAPE_FOUR) == 0)
         for (std::int16_t t : board.squares(a, SHAPE_THREE))
             for (int dir = 0; dir < DIRECTION_NB; ++dir)
                 if (board.lineClass(t, a, dir) == LINE_OPEN_TWO)
@@ -457,7 +465,7 @@ int ThreatSearch::attackMoves(int ply, int threes, std::int16_t* moves, int& fir
                         moves[n++] = s;
                         break;
                     }
-            n = appendThreatSquareMakers(board, a, moves, n, onlyOnLine ? onLine : nullptr);
+            n = appendThreatSquareMakers(board, a, moves, n, onlyOnLine ? onLine : nullptr, contestedThreeThrees_);
         } else if (threes == 0 && (anyThree || board.count(a, SHAPE_CLOSED_THREE) > 0)) {
             ++limitHits_;
         }
@@ -543,7 +551,8 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
     ShapeBoard& board = *board_;
     const int a = attacker_, d = 1 - a;
     std::int16_t kills[PRO_SQUARE_NB];
-    const int killCount = threatBlocks(board, a, kills, Threats::WITH_THREES);
+    const Threats kinds = threatKinds(1);
+    const int killCount = threatBlocks(board, a, kills, kinds);
     firstBlock = killCount > 0 ? kills[0] : -1;
     bool listed[PRO_SQUARE_NB] = {};
     int n = 0;
@@ -552,7 +561,7 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
         listed[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
         board.play(c);
-        const bool holds = defenderFour || !threatStands(board, a, Threats::WITH_THREES);
+        const bool holds = defenderFour || !threatStands(board, a, winningKinds(kinds));
         board.undo();
         if (holds)
             out[n++] = static_cast<std::int16_t>(c);
@@ -614,7 +623,7 @@ bool ThreatSearch::defend(int ply, int threes) {
         tried[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
         board.play(c);
-        const bool holds = defenderFour || !threatStands(board, a, kinds);
+        const bool holds = defenderFour || !threatStands(board, a, winningKinds(kinds));
         bool won = true;
         if (holds)
             won = attack(ply + 1, threes);
@@ -679,7 +688,7 @@ int ThreatSearch::opponentThreat(ShapeBoard& board, bool withThrees, std::uint64
         if (board.count(opponent, SHAPE_FIVE) == 0) {
             std::int16_t blocks[PRO_SQUARE_NB];
             const int blockCount =
-                threatBlocks(board, opponent, blocks, withThrees ? Threats::WITH_THREES : Threats::BY_FOURS);
+                threatBlocks(board, opponent, blocks, withThrees ? threatKinds(1) : Threats::BY_FOURS);
             for (int k = 0; k < blockCount; ++k)
                 add(blocks[k]);
         }

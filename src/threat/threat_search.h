@@ -60,8 +60,12 @@ struct ThreatLine {
 //                   that makes a four (it can block only one of the two threes):
 //                   a win that needs one more three;
 //   ANY_FOUR_THREE  open-four, double-four and every four-three square, its
-//                   block not looked at.
-enum class Threats { OPEN_FOURS, BY_FOURS, WITH_THREES, ANY_FOUR_THREE };
+//                   block not looked at;
+//   CONTESTED_THREES the WITH_THREES kinds and every other three-three square:
+//                   while the defender can make a four, its fours may still
+//                   answer the two threes, so such a square is a threat to
+//                   search through those fours, not a win to count.
+enum class Threats { OPEN_FOURS, BY_FOURS, WITH_THREES, ANY_FOUR_THREE, CONTESTED_THREES };
 
 // Does a threat of the attacker's stand, with the defender to move and no four
 // on the board?
@@ -116,6 +120,11 @@ public:
     // budget, which proves short wins sooner; above it long lines of threats are found that the deepening
     // alone cannot afford.
     void setProofSearchFrom(std::uint64_t nodes) { proofSearchFrom_ = nodes; }
+    // Whether a vct counts a three-three square as a threat while the defender can make a four
+    // (Threats::CONTESTED_THREES), searching the defender's fours against it, and plays towards such
+    // squares; off (the default) it waits until the defender has no four to make. More wins are found
+    // (long lines of threats often run through such squares) in a wider tree.
+    void setContestedThreeThrees(bool on) { contestedThreeThrees_ = on; }
 
     // Nodes of the last call (the budget counts these).
     std::uint64_t nodes() const { return nodes_; }
@@ -184,6 +193,13 @@ private:
     std::uint64_t nodes_ = 0;
     std::uint64_t budget_ = 0;
     std::uint64_t proofSearchFrom_ = DEFAULT_PROOF_SEARCH_FROM;
+    bool contestedThreeThrees_ = false;
+    // The threats that stand against the defender when the attacker has this many threes left to play (a
+    // three-three square needs one), and of those the ones that win whatever the defender's fours do.
+    Threats threatKinds(int threes) const {
+        return threes == 0 ? Threats::BY_FOURS
+                           : contestedThreeThrees_ ? Threats::CONTESTED_THREES : Threats::WITH_THREES;
+    }
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
     const std::atomic<bool>* stop_ = nullptr;

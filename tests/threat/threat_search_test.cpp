@@ -291,6 +291,40 @@ TEST(ThreatSearchWins, ALowerProofThresholdFindsALongLineWithinASmallBudget) {
     EXPECT_EQ(board.checkConsistency(), nullptr);
 }
 
+// A win that runs through three-three squares while the defender can still make fours (a stronger search
+// labels it a win in 15 plies, with 11,12 first): counting only the three-three squares it cannot answer
+// with a four, the search does not prove it at any budget it can afford; counting the contested ones and
+// searching the defender's fours against them, it does, and whatever the defender answers to the first
+// move, the win stands.
+TEST(ThreatSearchWins, ContestedThreeThreeSquaresWinWhereTheDefenderCanMakeFours) {
+    const std::vector<int> moves = parseMoves("11,13 13,9 11,9 12,9 11,7 11,8 10,7 12,7 10,8 12,10 12,6 9,9 10,6 "
+                                              "10,5 11,6 13,6 10,9 10,10 12,8 8,6 12,5 13,4 13,5 14,4 9,8 8,9 "
+                                              "14,5 15,5 11,10 8,7 11,11");
+    ShapeBoard board;
+    setUp(board, moves);
+    ThreatSearch search(16 << 20);
+    EXPECT_FALSE(search.vct(board, 200000, nullptr)) << "found without contested squares: a weaker fixture";
+    search.clear();
+    search.setContestedThreeThrees(true);
+    ThreatLine line;
+    ASSERT_TRUE(search.vct(board, 200000, &line));
+    EXPECT_EQ(replayFault(cellsOf(moves), board.sideToMove(), line), "");
+    EXPECT_EQ(line.moves[0], proSquareOf(11, 12));
+    EXPECT_EQ(board.checkConsistency(), nullptr);
+    const int attacker = board.sideToMove();
+    bool contested = false;
+    for (int i = 0; i < line.length; ++i) {
+        board.play(line.moves[i]);
+        contested = contested || (i % 2 == 0 && board.count(attacker, SHAPE_THREE_THREE) > 0 &&
+                                  board.countAtLeast(1 - attacker, SHAPE_FOUR) > 0);
+    }
+    for (int i = 0; i < line.length; ++i)
+        board.undo();
+    EXPECT_TRUE(contested) << "the line no longer makes a three-three square against fours";
+
+    expectWinAgainstEveryReply(search, board, line.moves[0], 200000, "the contested line");
+}
+
 // One search's tables serve both sides (the brain asks for its own win and for
 // the opponent's behind a pass on the same tables): after a proof, what was
 // learnt for the attacker must not read as the defender's win when the
@@ -430,16 +464,18 @@ TEST(ThreatSearchOpponent, ThreatBehindANullMoveAndItsDefences) {
 
 // A four-three square is a threat only while the block of its four gives the
 // defender no four; a three-three square only while the defender has no square
-// that makes a four, and only where a three may still be played. In the first
-// four positions x's square (4,5) makes a four closed by o and an open three down
-// the column, its four's block is (5,5); in the others (3,7) makes two open
-// threes. In every position, each square where o's stone leaves no threat
+// that makes a four, and only where a three may still be played; counted as
+// contested, a three-three square stands whatever fours the defender has. In the
+// first four positions x's square (4,5) makes a four closed by o and an open
+// three down the column, its four's block is (5,5); in the others (3,7) makes two
+// open threes. In every position, each square where o's stone leaves no threat
 // standing is among the listed blocks.
 TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
     struct Case {
         const char* diagram;
         bool byFours;     // stands as a threat of fours alone
         bool withThrees;  // stands where a three may be played
+        bool contested;   // stands as a contested threat
         const char* why;
     };
     const Case cases[] = {
@@ -448,25 +484,25 @@ TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
             . . . . x . .
             . . . . x . .
             . . . . . . .
-            . . . . . . .)", true, true, "the block is free"},
+            . . . . . . .)", true, true, true, "the block is free"},
         {R"(
             o x x x . . .
             . . . . x o .
             . . . . x o .
             . . . . . o .
-            . . . . . . .)", false, false, "the block makes o's open four"},
+            . . . . . . .)", false, false, false, "the block makes o's open four"},
         {R"(
             o x x x . . .
             . . . . x . .
             . . . . x o .
             . . . . . o .
-            . . . . . . .)", true, true, "the block makes o's three only: (5,4), (5,6) or (5,9) would make it a four"},
+            . . . . . . .)", true, true, true, "the block makes o's three only: (5,4), (5,6) or (5,9) would make it a four"},
         {R"(
             o x x x . . .
             . . . . x . .
             . . . . x . .
             . . . . o . .
-            . . . . . . .)", false, false, "the column holds no open three"},
+            . . . . . . .)", false, false, false, "the column holds no open three"},
         {R"(
             . . . . . . . .
             . . . . . . . .
@@ -474,7 +510,7 @@ TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
             . . . x . . . .
             . . . x . . . .
             . . . . . . . .
-            . . . . . . . .)", false, true, "o has no square that makes a four"},
+            . . . . . . . .)", false, true, true, "o has no square that makes a four"},
         {R"(
             . . . . . . . .
             . . . . . . . .
@@ -483,7 +519,7 @@ TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
             . . . x . . . .
             . . . . . . . .
             . . . . . . o .
-            . . . . . o . .)", false, true, "o's squares that make a three are blocks too"},
+            . . . . . o . .)", false, true, true, "o's squares that make a three are blocks too"},
         {R"(
             . . . . . . . .
             . . . . . . . .
@@ -491,7 +527,7 @@ TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
             . . . x . . . .
             . . . x . . . .
             . . . . . . . .
-            x o o o . . . .)", false, false, "(4,11) makes o's four"},
+            x o o o . . . .)", false, false, true, "(4,11) makes o's four"},
         {R"(
             . . . . . . . .
             . . . . . . . .
@@ -499,11 +535,13 @@ TEST(ThreatSearchBlocks, AThreatSquareStandsUnlessTheDefenderGainsAFour) {
             . . . x . . . .
             . . . x . . . .
             . . . . . . . .
-            . . . . . . . .)", false, false, "the row holds no open three"},
+            . . . . . . . .)", false, false, false, "the row holds no open three"},
     };
     for (const Case& c : cases)
-        for (const Threats kinds : {Threats::BY_FOURS, Threats::WITH_THREES}) {
-            const bool stands = kinds == Threats::BY_FOURS ? c.byFours : c.withThrees;
+        for (const Threats kinds : {Threats::BY_FOURS, Threats::WITH_THREES, Threats::CONTESTED_THREES}) {
+            const bool stands = kinds == Threats::BY_FOURS      ? c.byFours
+                                : kinds == Threats::WITH_THREES ? c.withThrees
+                                                                : c.contested;
             ShapeBoard board = diagramBoard(c.diagram, 0, 0, 5);
             EXPECT_EQ(threatStands(board, 1, kinds), stands) << c.why;
             std::int16_t blocks[PRO_SQUARE_NB];
@@ -547,9 +585,10 @@ bool winsByThreeThree(ThreatSearch& search, ShapeBoard& board) {
 }
 
 // In positions from seeded random games, whenever a threat of the attacker's
-// stands (of fours alone, or with a three): every square where the defender's stone leaves none standing is among
-// the blocks, and after any other reply that is no four of the defender's, the
-// attacker wins by fours alone or by a three-three square and fours.
+// stands (of fours alone, with a three, or a contested three-three square): every square where the defender's
+// stone leaves none standing is among the blocks, and (but for the contested, which the defender's fours may
+// still answer) after any other reply that is no four of the defender's, the attacker wins by fours alone or
+// by a three-three square and fours.
 TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
     ThreatSearch search(1 << 20);
     int blocksChecked = 0, lossesChecked = 0, threeThreesChecked = 0;
@@ -562,7 +601,7 @@ TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
             if (board.count(0, SHAPE_FIVE) + board.count(1, SHAPE_FIVE) > 0)
                 break;
             for (int attacker = 0; attacker < PLAYER_NB; ++attacker)
-                for (const Threats kinds : {Threats::BY_FOURS, Threats::WITH_THREES}) {
+                for (const Threats kinds : {Threats::BY_FOURS, Threats::WITH_THREES, Threats::CONTESTED_THREES}) {
                 const int defender = 1 - attacker;
                 if (!threatStands(board, attacker, kinds))
                     continue;
@@ -582,7 +621,8 @@ TEST(ThreatSearchBlocks, EveryOtherReplyLosesToFours) {
                         ++blocksChecked;
                         EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end())
                             << "seed " << seed << " square " << t;
-                    } else if (!defenderFour && std::find(listed.begin(), listed.end(), t) == listed.end()) {
+                    } else if (!defenderFour && kinds != Threats::CONTESTED_THREES &&
+                               std::find(listed.begin(), listed.end(), t) == listed.end()) {
                         ++lossesChecked;
                         const bool byFours = search.vcf(board, 20000, nullptr);
                         EXPECT_TRUE(byFours || kinds == Threats::WITH_THREES) << "seed " << seed << " square " << t;
