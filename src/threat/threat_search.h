@@ -195,7 +195,7 @@ private:
     std::uint64_t proofSearchFrom_ = DEFAULT_PROOF_SEARCH_FROM;
     bool contestedThreeThrees_ = false;
     // The threats that stand against the defender when the attacker has this many threes left to play (a
-    // three-three square needs one), and of those the ones that win whatever the defender's fours do.
+    // three-three square needs one).
     Threats threatKinds(int threes) const {
         return threes == 0 ? Threats::BY_FOURS
                            : contestedThreeThrees_ ? Threats::CONTESTED_THREES : Threats::WITH_THREES;
