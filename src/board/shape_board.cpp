@@ -637,12 +637,15 @@ void ShapeBoard::clear() {
         }
         for (int p = 0; p < PLAYER_NB; ++p) {
             info_[s].shape[p] = SHAPE_NONE;
-            shapeIndex_[p][s] = -1;
+            shapeIndex_[p][s] = static_cast<std::int16_t>(s);
+            shapeList_[p][SHAPE_NONE][s] = static_cast<std::int16_t>(s);
         }
     }
-    for (int p = 0; p < PLAYER_NB; ++p)
+    for (int p = 0; p < PLAYER_NB; ++p) {
         for (int sh = 0; sh < SHAPE_NB; ++sh)
             shapeCount_[p][sh] = 0;
+        shapeCount_[p][SHAPE_NONE] = PRO_SQUARE_NB;
+    }
     inPlayCount_ = 0;
     savedCount_ = 0;
     historyLength_ = 0;
@@ -714,7 +717,7 @@ void ShapeBoard::undo() {
 
 int ShapeBoard::countAtLeast(int player, Shape shape) const {
     int n = 0;
-    for (int sh = shape; sh < SHAPE_NB; ++sh)
+    for (int sh = shape > SHAPE_NONE ? shape : SHAPE_NONE + 1; sh < SHAPE_NB; ++sh)
         n += shapeCount_[player][sh];
     return n;
 }
@@ -733,22 +736,15 @@ inline void ShapeBoard::setShape(int square, int player, Shape shape) {
     if (old == shape)
         return;
     info_[square].shape[player] = shape;
-    if (old >= FIRST_LISTED_SHAPE) {
-        const int index = shapeIndex_[player][square];
-        const int moved = shapeList_[player][old][--shapeCount_[player][old]];
-        shapeList_[player][old][index] = static_cast<std::int16_t>(moved);
-        shapeIndex_[player][moved] = static_cast<std::int16_t>(index);
-        shapeIndex_[player][square] = -1;
-    } else if (old != SHAPE_NONE) {
-        --shapeCount_[player][old];
-    }
-    if (shape >= FIRST_LISTED_SHAPE) {
-        const int index = shapeCount_[player][shape]++;
-        shapeList_[player][shape][index] = static_cast<std::int16_t>(square);
-        shapeIndex_[player][square] = static_cast<std::int16_t>(index);
-    } else if (shape != SHAPE_NONE) {
-        ++shapeCount_[player][shape];
-    }
+    // Every square stands in the list of its shape, the unlisted shapes' too: the same steps whatever the
+    // shapes, with no branch on them (this runs for nearly every line a stone changes).
+    const int index = shapeIndex_[player][square];
+    const int moved = shapeList_[player][old][--shapeCount_[player][old]];
+    shapeList_[player][old][index] = static_cast<std::int16_t>(moved);
+    shapeIndex_[player][moved] = static_cast<std::int16_t>(index);
+    const int at = shapeCount_[player][shape]++;
+    shapeList_[player][shape][at] = static_cast<std::int16_t>(square);
+    shapeIndex_[player][square] = static_cast<std::int16_t>(at);
 }
 
 template <bool Far>
@@ -990,16 +986,26 @@ int plainCode(const std::uint8_t* cells, std::uint8_t emptyCell, int size, int x
 const char* ShapeBoard::checkConsistency() const {
     std::uint64_t key = side_ ? ZOBRIST.side : 0;
     int stones = 0;
-    int counts[PLAYER_NB][SHAPE_NB] = {};
     int inPlay = 0;
+    // Each square, walls and stones as well, stands in its shape's list at its index.
+    auto listFault = [this](int s) -> const char* {
+        for (int p = 0; p < PLAYER_NB; ++p) {
+            const int shape = info_[s].shape[p];
+            const int index = shapeIndex_[p][s];
+            if (index < 0 || index >= shapeCount_[p][shape] || shapeList_[p][shape][index] != s)
+                return "a shape list and its index disagree";
+        }
+        return nullptr;
+    };
     for (int s = 0; s < PRO_SQUARE_NB; ++s) {
         const int x = proColumnOf(s), y = proRowOf(s);
         if ((cell_[s] == WALL_CELL) != !onBoard(x, y))
             return "the wall disagrees with the board's size";
         if (cell_[s] == WALL_CELL) {
-            if (info_[s].shape[0] != SHAPE_NONE || info_[s].shape[1] != SHAPE_NONE || inPlayIndex_[s] >= 0 ||
-                shapeIndex_[0][s] >= 0 || shapeIndex_[1][s] >= 0)
+            if (info_[s].shape[0] != SHAPE_NONE || info_[s].shape[1] != SHAPE_NONE || inPlayIndex_[s] >= 0)
                 return "a wall square has a shape or is in play";
+            if (const char* fault = listFault(s))
+                return fault;
             continue;
         }
         if (cell_[s] != EMPTY_CELL) {
@@ -1011,6 +1017,8 @@ const char* ShapeBoard::checkConsistency() const {
                 return "a stone has a shape";
             if (inPlayIndex_[s] >= 0)
                 return "a stone is in play";
+            if (const char* fault = listFault(s))
+                return fault;
             continue;
         }
         int near = 0;
@@ -1061,18 +1069,16 @@ const char* ShapeBoard::checkConsistency() const {
             }
             if (info_[s].shape[p] != shape)
                 return "a shape differs from its classes'";
-            ++counts[p][shape];
-            if (shape >= FIRST_LISTED_SHAPE) {
-                const int index = shapeIndex_[p][s];
-                if (index < 0 || index >= shapeCount_[p][shape] || shapeList_[p][shape][index] != s)
-                    return "a shape list and its index disagree";
-            } else if (shapeIndex_[p][s] != -1) {
-                return "a square of an unlisted shape is listed";
-            }
         }
+        if (const char* fault = listFault(s))
+            return fault;
     }
+    int counts[PLAYER_NB][SHAPE_NB] = {};
+    for (int s = 0; s < PRO_SQUARE_NB; ++s)
+        for (int p = 0; p < PLAYER_NB; ++p)
+            ++counts[p][info_[s].shape[p]];
     for (int p = 0; p < PLAYER_NB; ++p)
-        for (int sh = SHAPE_NONE + 1; sh < SHAPE_NB; ++sh)
+        for (int sh = SHAPE_NONE; sh < SHAPE_NB; ++sh)
             if (counts[p][sh] != shapeCount_[p][sh])
                 return "a shape count differs from the squares of that shape";
     if (inPlay != inPlayCount_)

@@ -209,11 +209,13 @@ public:
 
     // The empty squares of a shape for a player, in no particular order; the
     // order changes with play and undo, so copy the squares before playing any of
-    // them. Only shapes from FIRST_LISTED_SHAPE up are listed: the weaker ones
-    // change with nearly every stone and are only counted (SHAPE_NONE not even
-    // that), and their lists are empty.
+    // them. Only shapes from FIRST_LISTED_SHAPE up are handed out: the weaker
+    // ones change with nearly every stone and are only counted (SHAPE_NONE not
+    // even that), and their spans are empty. (Inside, every square, walls and
+    // stones too, stands in its shape's list, so that a change of shape is the
+    // same few steps whatever the shapes.)
     static constexpr Shape FIRST_LISTED_SHAPE = SHAPE_CLOSED_THREE;
-    int count(int player, Shape shape) const { return shapeCount_[player][shape]; }
+    int count(int player, Shape shape) const { return shape == SHAPE_NONE ? 0 : shapeCount_[player][shape]; }
     std::span<const std::int16_t> squares(int player, Shape shape) const {
         return {shapeList_[player][shape],
                 static_cast<std::size_t>(shape >= FIRST_LISTED_SHAPE ? shapeCount_[player][shape] : 0)};
