@@ -803,6 +803,41 @@ void ShapeBoard::refreshAll(int square) {
     }
 }
 
+Shape ShapeBoard::shapeWith(int square, int player, int stone, int stonePlayer) const {
+    const int dx = proColumnOf(stone) - proColumnOf(square), dy = proRowOf(stone) - proRowOf(square);
+    int d, k;
+    if (dy == 0)
+        d = 0, k = dx;
+    else if (dx == 0)
+        d = 1, k = dy;
+    else if (dx == dy)
+        d = 2, k = dx;
+    else if (dx == -dy)
+        d = 3, k = dy;
+    else
+        return shape(square, player);
+    const int far = rule_ == Rule::FREESTYLE ? 4 : 5;
+    if (k == 0 || k > far || k < -far)
+        return shape(square, player);
+    const SquareInfo& info = info_[square];
+    const unsigned field = static_cast<unsigned>(stonePlayer + 1);
+    unsigned window = info.window[d];
+    unsigned outer = outer_[square][d];
+    // The stone lies above the square (k > 0) on its high side, below it on its low side.
+    if (k > 4)
+        outer |= field << 2;
+    else if (k > 0)
+        window |= field << (8 + 2 * (k - 1));
+    else if (k >= -4)
+        window |= field << (2 * (-k - 1));
+    else
+        outer |= field;
+    const unsigned classes = classTable_[window | outer << 16];
+    const int before = info.classes[d] >> (4 * player) & 15, after = classes >> (4 * player) & 15;
+    const int key = info.classKey[player] + (reducedClass(after) - reducedClass(before)) * CLASS_KEY_WEIGHT[d];
+    return static_cast<Shape>(shapeTable_[player][key]);
+}
+
 int ShapeBoard::lineCode(int square, int player, int direction) const {
     return cell_[square] == EMPTY_CELL ? codeOfWindow(info_[square].window[direction], player) : 0;
 }

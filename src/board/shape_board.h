@@ -195,6 +195,11 @@ public:
 
     // SHAPE_NONE on a stone.
     Shape shape(int square, int player) const { return static_cast<Shape>(info_[square].shape[player]); }
+    // The player's shape on the empty square if a stone of stonePlayer stood on
+    // the empty square `stone` as well, read from the tables as play would
+    // (under every rule), without playing: a stone off the square's lines, or
+    // beyond the cells they read, leaves it as it is.
+    Shape shapeWith(int square, int player, int stone, int stonePlayer) const;
     // Line class in direction d (0..3, types.h order); LINE_DEAD on a stone.
     LineClass lineClass(int square, int player, int direction) const {
         return static_cast<LineClass>(info_[square].classes[direction] >> (4 * player) & 15);

@@ -85,6 +85,20 @@ bool threeThreeStands(const ShapeBoard& board, int a, Threats kinds) {
 // three-three square must be searched.
 Threats winningKinds(Threats kinds) { return kinds == Threats::CONTESTED_THREES ? Threats::WITH_THREES : kinds; }
 
+// An open-four or double-four square of the attacker's stays one with a stone
+// of the defender's on c: a block there leaves a winning square standing, known
+// without playing it (most blocks of a threat's reach are such).
+bool winningSquareOutlasts(const ShapeBoard& board, int a, int c) {
+    for (Shape shape : {SHAPE_OPEN_FOUR, SHAPE_FOUR_FOUR})
+        for (std::int16_t w : board.squares(a, shape))
+            if (w != c) {
+                const Shape after = board.shapeWith(w, a, c, 1 - a);
+                if (after == SHAPE_OPEN_FOUR || after == SHAPE_FOUR_FOUR)
+                    return true;
+            }
+    return false;
+}
+
 // A defender's stone here makes a square of its own that makes a four.
 bool makesFourSquare(const ShapeBoard& board, int s, int d) {
     for (int dir = 0; dir < DIRECTION_NB; ++dir)
@@ -104,6 +118,25 @@ bool threatStands(const ShapeBoard& board, int attacker, Threats kinds) {
         if (kinds == Threats::ANY_FOUR_THREE || fourThreeBlock(board, t, attacker) >= 0)
             return true;
     return threeThreeStands(board, attacker, kinds);
+}
+
+bool noThreatAfter(const ShapeBoard& board, int attacker, int move) {
+    // One stone changes one line of a square, by one step at most: an open two
+    // to a three, a closed three to a four, a three to a four, a double four or
+    // an open four. Each of those squares has two lines of a three or more, or
+    // one of a double or open four, so before the stone it had a three or a
+    // four in a line already: only a square whose shape is a three or more can
+    // become one.
+    if (board.rule() != Rule::FREESTYLE)
+        return false;
+    for (int shape = SHAPE_THREE; shape < SHAPE_NB; ++shape)
+        for (std::int16_t w : board.squares(attacker, static_cast<Shape>(shape)))
+            if (w != move) {
+                const Shape after = board.shapeWith(w, attacker, move, attacker);
+                if (after == SHAPE_THREE_THREE || after >= SHAPE_FOUR_THREE)
+                    return false;
+            }
+    return true;
 }
 
 int threatBlocks(const ShapeBoard& board, int attacker, std::int16_t* out, Threats kinds) {
@@ -384,6 +417,8 @@ bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* 
 
 bool ThreatSearch::tryAttack(int ply, int move, int nextThrees, bool mustThreaten) {
     ShapeBoard& board = *board_;
+    if (mustThreaten && noThreatAfter(board, attacker_, move))
+        return false;
     board.play(move);
     const bool won =
         (!mustThreaten || threatStands(board, attacker_, threatKinds(nextThrees))) && defend(ply + 1, nextThrees);
@@ -560,6 +595,8 @@ int ThreatSearch::defenderReplies(std::int16_t* out, int& firstBlock) {
         const int c = kills[i];
         listed[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
+        if (!defenderFour && winningSquareOutlasts(board, a, c))
+            continue;
         board.play(c);
         const bool holds = defenderFour || !threatStands(board, a, winningKinds(kinds));
         board.undo();
@@ -622,6 +659,8 @@ bool ThreatSearch::defend(int ply, int threes) {
         const int c = kills[i];
         tried[c] = true;
         const bool defenderFour = isFourShape(board.shape(c, d));
+        if (!defenderFour && winningSquareOutlasts(board, a, c))
+            continue;  // it loses to the square left standing: nothing to search
         board.play(c);
         const bool holds = defenderFour || !threatStands(board, a, winningKinds(kinds));
         bool won = true;

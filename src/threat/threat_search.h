@@ -71,6 +71,13 @@ enum class Threats { OPEN_FOURS, BY_FOURS, WITH_THREES, ANY_FOUR_THREE, CONTESTE
 // on the board?
 bool threatStands(const ShapeBoard& board, int attacker, Threats kinds);
 
+// Under freestyle: after the attacker's stone on the empty square `move`, no
+// square of the attacker's would be a three-three, four-three, double-four,
+// open-four or five square, so no threat of any kind could stand; told without
+// playing the stone. False under the other rules, and wherever such a square
+// may come.
+bool noThreatAfter(const ShapeBoard& board, int attacker, int move);
+
 // The empty squares where a stone of the defender could leave no threat of
 // those kinds standing: a superset, to be played to see. Each threat square
 // falls only to a stone within four of it along its lines (nothing else changes

@@ -259,6 +259,55 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
     }
 }
 
+// A stone's effect on a square's shape, read without playing it, is what
+// playing it gives: for every pair of empty squares and both players' stones,
+// under each rule, in crowded positions of random games (where renju's black
+// shapes can grow when a stone takes one of two fours away).
+TEST(ShapeBoardShapeWith, IsWhatPlayingTheStoneGivesUnderEveryRule) {
+    for (const Rule rule : {Rule::FREESTYLE, Rule::STANDARD, Rule::RENJU, Rule::CARO})
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed);
+            auto board = std::make_unique<ShapeBoard>();
+            board->resize(15);
+            board->setRule(rule, 0);
+            for (int stones = 0; stones < 70; ++stones) {
+                int square;
+                do
+                    square = static_cast<int>(rng() % PRO_SQUARE_NB);
+                while (!board->isEmpty(square));
+                board->play(square);
+            }
+            int checked = 0;
+            for (int stone = 0; stone < PRO_SQUARE_NB; ++stone) {
+                if (!board->isEmpty(stone) || rng() % 4 != 0)
+                    continue;
+                for (int stonePlayer = 0; stonePlayer < PLAYER_NB; ++stonePlayer) {
+                    Shape predicted[PRO_SQUARE_NB][PLAYER_NB];
+                    for (int s = 0; s < PRO_SQUARE_NB; ++s)
+                        for (int p = 0; p < PLAYER_NB; ++p)
+                            if (board->isEmpty(s) && s != stone)
+                                predicted[s][p] = board->shapeWith(s, p, stone, stonePlayer);
+                    const bool pass = board->sideToMove() != stonePlayer;
+                    if (pass)
+                        board->playNull();
+                    board->play(stone);
+                    for (int s = 0; s < PRO_SQUARE_NB; ++s)
+                        for (int p = 0; p < PLAYER_NB; ++p)
+                            if (board->isEmpty(s)) {
+                                ASSERT_EQ(predicted[s][p], board->shape(s, p))
+                                    << "rule " << static_cast<int>(rule) << " seed " << seed << " square " << s
+                                    << " player " << p << " stone " << stone << " of " << stonePlayer;
+                                ++checked;
+                            }
+                    board->undo();
+                    if (pass)
+                        board->undo();
+                }
+            }
+            EXPECT_GT(checked, 10000);
+        }
+}
+
 // A pattern is the class key's four classes without their order: every key
 // of the same classes in another order has the pattern, and the 495 multisets
 // of nine reduced classes are told apart.

@@ -691,6 +691,45 @@ TEST(ThreatSearchBlocks, EveryRealBlockIsListed) {
     EXPECT_GT(checked, 20);
 }
 
+// A stone said to make no threat makes no three-three square or better for its
+// owner (the search then skips playing it), along random games; and the
+// stones that do make one are never said not to.
+TEST(ThreatSearchBlocks, AStoneSaidToMakeNoThreatMakesNone) {
+    int skipped = 0, threats = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        ShapeBoard board;
+        board.play(proSquareOf(10, 10));
+        for (int ply = 0; ply < 70; ++ply) {
+            if (board.count(0, SHAPE_FIVE) + board.count(1, SHAPE_FIVE) > 0)
+                break;
+            for (int attacker = 0; attacker < PLAYER_NB; ++attacker) {
+                const bool pass = board.sideToMove() != attacker;
+                if (pass)
+                    board.playNull();
+                for (int m = 0; m < PRO_SQUARE_NB; ++m) {
+                    if (!board.isEmpty(m))
+                        continue;
+                    const bool none = noThreatAfter(board, attacker, m);
+                    board.play(m);
+                    bool threatSquare = false;
+                    for (int shape : {SHAPE_THREE_THREE, SHAPE_FOUR_THREE, SHAPE_FOUR_FOUR, SHAPE_OPEN_FOUR, SHAPE_FIVE})
+                        threatSquare = threatSquare || board.count(attacker, static_cast<Shape>(shape)) > 0;
+                    board.undo();
+                    skipped += none;
+                    threats += threatSquare;
+                    ASSERT_FALSE(none && threatSquare) << "seed " << seed << " ply " << ply << " square " << m;
+                }
+                if (pass)
+                    board.undo();
+            }
+            board.play(board.inPlay()[rng() % board.inPlayCount()]);
+        }
+    }
+    EXPECT_GT(skipped, 10000);
+    EXPECT_GT(threats, 1000);
+}
+
 // Renju: white (player 1) to move makes a four closed by black at one end; its
 // other end, the one block, is black's double three at (7,6), which black may
 // not play. Under freestyle black blocks there and nothing is won (black's
