@@ -101,6 +101,8 @@ ProResult ProEngine::search(std::span<const Stone> stones, int sideToMove, const
     const int chosen = deepen(result, progress);
     const std::int64_t verifyFrom = elapsedMs();
     stages.deepeningMs = verifyFrom - deepeningFrom;
+    if (lateWinFound_)
+        return provenResult(result, lateWin_);
     result.square = verifiedMove(heldMove(chosen));
     stages.verifyMs = elapsedMs() - verifyFrom;
     if (result.square != chosen) {
@@ -132,6 +134,9 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
     stop_ = false;
     quietBehindPass_ = false;
     lazyVctNodes_ = 0;
+    threatNodesPerMs_ = params_.speed.assumedNodesPerMs;
+    vctAgainDone_ = false;
+    lateWinFound_ = false;
     // The board's fives follow the rule, renju's with black's colour: the side with more stones, or with
     // as many the side to move.
     if (rule_ != board_.rule() || rule_ != Rule::FREESTYLE) {

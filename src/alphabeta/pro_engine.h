@@ -94,6 +94,7 @@ private:
 
     // ---- the root (root.cpp) ----
     bool provenWin(ThreatLine& line);
+    bool vctAgain(int score, ThreatLine& line);
     bool buildRootMoves(std::uint64_t& safetyVctNodes);
     RootLoss lossAfter(int square, bool threes, std::uint64_t safetyVctNodes);
     void dropUnsafeMoves(std::uint64_t safetyVctNodes);
@@ -153,6 +154,12 @@ private:
     // their budget, 0 where they do not run, and per square 0 unchecked, 1 held, 2 lost.
     std::uint64_t lazyVctNodes_ = 0;
     std::uint8_t lazyChecked_[PRO_SQUARE_NB] = {};
+    // The threat search's speed the root's VCF showed (nodes a millisecond), for the VCT's budgets on the clock.
+    std::uint64_t threatNodesPerMs_ = 0;
+    // The root's second VCT (vctAgain) ran this turn; lateWin_ holds the line it proved, when it did.
+    bool vctAgainDone_ = false;
+    bool lateWinFound_ = false;
+    ThreatLine lateWin_;
 
     RootMoves root_;
     int moves_[MAX_PLY][MAX_MOVES];

@@ -26,6 +26,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("time.checkShare", p.time.checkShare);
     visit("time.furtherCheckShare", p.time.furtherCheckShare);
     visit("time.rootVctPercent", p.time.rootVctPercent);
+    visit("time.rootVctAgainPercent", p.time.rootVctAgainPercent);
     visit("time.quietWinPercent", p.time.quietWinPercent);
     visit("time.safetyFoursShare", p.time.safetyFoursShare);
     visit("time.safetyThreesShare", p.time.safetyThreesShare);
@@ -34,6 +35,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("speed.minNodes", p.speed.minNodes);
     budget("threats.rootVcf", p.threats.rootVcf);
     budget("threats.rootVct", p.threats.rootVct);
+    budget("threats.rootVctAgain", p.threats.rootVctAgain);
     budget("threats.rootThreat", p.threats.rootThreat);
     budget("threats.rootThreatVct", p.threats.rootThreatVct);
     budget("threats.safety", p.threats.safety);
@@ -57,6 +59,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("root.quietWinMoves", p.root.quietWinMoves);
     visit("root.answersFirst", p.root.answersFirst);
     visit("root.lazyThreeChecks", p.root.lazyThreeChecks);
+    visit("root.vctAgainFrom", p.root.vctAgainFrom);
     for (int i = 0; i < WIDTH_PLIES; ++i)
         visit("search.widthByPly." + std::to_string(i), p.search.widthByPly[i]);
     visit("search.widthBeyond", p.search.widthBeyond);

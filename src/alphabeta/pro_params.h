@@ -34,7 +34,8 @@ namespace kelmo {
 // at the hard limit now and then reached the manager 40 to 115 ms later than usual, so the margin keeps a
 // 1 s turn's answers under 0.98 of it even then.
 //
-// Within the turn (shares of the hard limit): the root's VCT stops at rootVctPercent; the safety checks of
+// Within the turn (shares of the hard limit): the root's VCT stops at rootVctPercent, and its second look
+// (RootParams::vctAgainFrom) takes at most rootVctAgainPercent, never past the soft limit; the safety checks of
 // the root moves give way to the search after 1/safetyFoursShare (fours) and 1/safetyThreesShare (threes;
 // a sixth instead of a third lost at 1 s a move, README); the quiet win is not tried after quietWinPercent;
 // the running iteration is abandoned with 1/checkShare left, kept for checking the chosen move, and a
@@ -48,6 +49,7 @@ struct TimeParams {
     std::int64_t checkShare = 16;
     std::int64_t furtherCheckShare = 32;
     std::int64_t rootVctPercent = 40;
+    std::int64_t rootVctAgainPercent = 25;
     std::int64_t quietWinPercent = 45;
     std::int64_t safetyFoursShare = 2;
     std::int64_t safetyThreesShare = 3;
@@ -75,6 +77,7 @@ struct SpeedModel {
 struct ThreatBudgets {
     Budget rootVcf{200000, 30};      // the side to move's own win, before anything else
     Budget rootVct{40000, 100};      // the same with threes
+    Budget rootVctAgain{40000, 250}; // the same again, once the deepening sees the opponent lose (vctAgainFrom)
     Budget rootThreat{40000, 15};    // the opponent's VCF if the side to move passed: the forced defences
     Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root
     Budget safety{20000, 3};         // the opponent's VCF after each root move
@@ -130,6 +133,12 @@ struct RootParams {
     // for its VCF still runs after every move first. 0: every move is checked before the search. At 1 s a move
     // 1 scored 52.9 % of 456 games against 0 over three matches, short of a clear gain (README).
     int lazyThreeChecks = 0;
+    // The root's VCT is looked for again, once a turn, with the budget rootVctAgain, when an iteration of the
+    // deepening scores at least this much without a mate (0: never). From 20000 up (the evaluation's ceiling)
+    // the opponent lost to every defence the search tried, though not to all of them: a proven line is then
+    // worth the time, as a proven win is never given back, and the deepening itself seldom proves a long line
+    // of threes. From 400 up it looked in many more positions and lost at 1 s a move (README).
+    int vctAgainFrom = 20000;
 };
 
 constexpr int WIDTH_PLIES = 7;

@@ -17,15 +17,37 @@ bool ProEngine::provenWin(ThreatLine& line) {
             // turn affords at the speed the VCF just showed.
             const SpeedModel& speed = params_.speed;
             const std::int64_t spent = elapsedMs();
-            const std::uint64_t perMs =
+            threatNodesPerMs_ =
                 spent >= speed.sampleMs ? nodes_ / static_cast<std::uint64_t>(spent) : speed.assumedNodesPerMs;
             const std::int64_t share = limits_.hardMs * params_.time.rootVctPercent / 100 - spent;
-            const std::uint64_t affordable = share > 0 ? perMs * static_cast<std::uint64_t>(share) : 0;
+            const std::uint64_t affordable = share > 0 ? threatNodesPerMs_ * static_cast<std::uint64_t>(share) : 0;
             nodes = std::min(nodes, std::max(speed.minNodes, affordable));
         }
         won = vct(nodes, &line);
     }
     return won && line.length > 0;
+}
+
+// The root's VCT again, on the larger budget, where an iteration of the deepening scored `score`: once a
+// turn, from vctAgainFrom up. The threat tables still hold the first look's work, so this one goes on from
+// where that stopped. On the clock it takes no more than the time left before the soft limit.
+bool ProEngine::vctAgain(int score, ThreatLine& line) {
+    const int from = params_.root.vctAgainFrom;
+    if (vctAgainDone_ || from <= 0 || score < from || isMateScore(score))
+        return false;
+    vctAgainDone_ = true;
+    std::uint64_t nodes = budget(params_.threats.rootVctAgain);
+    if (limits_.hardMs > 0) {
+        const std::int64_t spent = elapsedMs();
+        std::int64_t share = limits_.hardMs * params_.time.rootVctAgainPercent / 100;
+        if (limits_.softMs > 0)
+            share = std::min(share, limits_.softMs - spent);
+        if (share <= 0)
+            return false;
+        const std::uint64_t affordable = threatNodesPerMs_ * static_cast<std::uint64_t>(share);
+        nodes = std::min(nodes, std::max(params_.speed.minNodes, affordable));
+    }
+    return vct(nodes, &line) && line.length > 0 && allowed(line.moves[0]);
 }
 
 // The root's moves: the answers to the opponent's threats, or the best squares and, when the opponent could

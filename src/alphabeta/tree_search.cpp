@@ -59,6 +59,11 @@ int ProEngine::deepen(ProResult& result, ProProgress* progress) {
             progress->iterationDone(result.last);
         if (isMateScore(score) || root_.size() == 1)
             break;
+        // The opponent loses to every defence tried: a proven win is worth a second look for.
+        if (vctAgain(score, lateWin_)) {
+            lateWinFound_ = true;
+            break;
+        }
     }
     return chosen;
 }

@@ -509,6 +509,53 @@ public:
     std::vector<ProIteration> seen;
 };
 
+// The root's VCT looked for again once the deepening scores the position as won: with the first look
+// starved, a long win from a game (lines of threes the labels put at 23 and 21 plies) is proven only by the
+// second look, and only when some iteration reaches vctAgainFrom.
+TEST(ProSearchWins, TheRootsSecondLookProvesAWinOnceTheDeepeningScoresItAsWon) {
+    const char* const positions[] = {
+        "13,9 9,12 9,10 10,11 13,11 10,13 13,10 13,12 11,10",
+        "8,13 8,8 10,9 7,9 9,12 6,10 5,11 9,7 10,6 10,8 7,14 10,11 9,8",
+    };
+    for (const char* moves : positions) {
+        SCOPED_TRACE(moves);
+        int side = 0;
+        const std::vector<Stone> stones = gameStones(moves, side);
+        ProParams params;
+        params.threats.rootVcf.fixed = 1;
+        params.threats.rootVct.fixed = 1;
+        params.threats.rootVctAgain.fixed = 500000;
+        auto searchWith = [&](int from, ProProgress* progress = nullptr) {
+            params.root.vctAgainFrom = from;
+            ProSearch search(TABLE_BYTES);
+            search.setParams(params);
+            return search.search(stones, side, depthLimit(2), progress);
+        };
+        Recorder iterations;
+        const ProResult without = searchWith(0, &iterations);
+        ASSERT_FALSE(without.provenWin);
+        ASSERT_FALSE(without.last.mateIn > 0) << "the deepening alone now proves this win";
+        int score = 0;
+        for (const ProIteration& it : iterations.seen)
+            score = std::max(score, it.score);
+        ASSERT_GT(score, 0);
+        struct Case {
+            int from;
+            bool proven;
+        };
+        for (const Case c : {Case{score, true}, Case{1, true}, Case{score + 1, false}}) {
+            SCOPED_TRACE("from " + std::to_string(c.from));
+            const ProResult r = searchWith(c.from);
+            ASSERT_EQ(r.provenWin, c.proven) << "played " << squareText(r.square);
+            if (!r.provenWin)
+                continue;
+            EXPECT_EQ(r.winLine.moves[0], r.square);
+            EXPECT_EQ(r.last.mateIn, r.winLine.length);
+            EXPECT_TRUE(replays(stones, side, r.winLine));
+        }
+    }
+}
+
 // A quiet middle game: no proof either way, so the deepening runs its course.
 const char* const QUIET = "9,7 11,12 12,11 8,7 7,12 7,8 9,6 9,8 8,8 7,9";
 
