@@ -243,6 +243,11 @@ std::uint64_t ProEngine::budget(Budget b) const {
     return std::max<std::uint64_t>(params_.speed.minNodes, static_cast<std::uint64_t>(limits_.hardMs) * b.perMs);
 }
 
+std::uint64_t ProEngine::affordableNodes(std::uint64_t nodes, std::int64_t ms) const {
+    const std::uint64_t affordable = ms > 0 ? threatNodesPerMs_ * static_cast<std::uint64_t>(ms) : 0;
+    return std::min(nodes, std::max(params_.speed.minNodes, affordable));
+}
+
 void ProEngine::updatePv(int ply, int move) {
     pv_[ply][ply] = move;
     const int childLength = ply + 1 < MAX_PLY ? pvLength_[ply + 1] : ply + 1;

@@ -71,6 +71,9 @@ private:
     ProResult finish(ProResult& result, int square, int depth, int score);
     ProResult provenResult(ProResult& result, const ThreatLine& line);
     std::uint64_t budget(Budget b) const;
+    // At most what ms of the turn affords at the speed the root's VCF showed (threatNodesPerMs_), never
+    // below the speed model's floor.
+    std::uint64_t affordableNodes(std::uint64_t nodes, std::int64_t ms) const;
     bool overShare(std::int64_t percent) const;
     // Counts nodes of the search or of the threat search's last call, and looks at the limits every
     // POLL_INTERVAL nodes.

@@ -19,9 +19,7 @@ bool ProEngine::provenWin(ThreatLine& line) {
             const std::int64_t spent = elapsedMs();
             threatNodesPerMs_ =
                 spent >= speed.sampleMs ? nodes_ / static_cast<std::uint64_t>(spent) : speed.assumedNodesPerMs;
-            const std::int64_t share = limits_.hardMs * params_.time.rootVctPercent / 100 - spent;
-            const std::uint64_t affordable = share > 0 ? threatNodesPerMs_ * static_cast<std::uint64_t>(share) : 0;
-            nodes = std::min(nodes, std::max(speed.minNodes, affordable));
+            nodes = affordableNodes(nodes, limits_.hardMs * params_.time.rootVctPercent / 100 - spent);
         }
         won = vct(nodes, &line);
     }
@@ -44,8 +42,7 @@ bool ProEngine::vctAgain(int score, ThreatLine& line) {
             share = std::min(share, limits_.softMs - spent);
         if (share <= 0)
             return false;
-        const std::uint64_t affordable = threatNodesPerMs_ * static_cast<std::uint64_t>(share);
-        nodes = std::min(nodes, std::max(params_.speed.minNodes, affordable));
+        nodes = affordableNodes(nodes, share);
     }
     return vct(nodes, &line) && line.length > 0 && allowed(line.moves[0]);
 }
