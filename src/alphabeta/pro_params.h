@@ -35,7 +35,8 @@ namespace kelmo {
 // 1 s turn's answers under 0.98 of it even then.
 //
 // Within the turn (shares of the hard limit): the root's VCT stops at rootVctPercent, and its second look
-// (RootParams::vctAgainFrom) takes at most rootVctAgainPercent, never past the soft limit; the safety checks of
+// (RootParams::vctAgainFrom) takes at most rootVctAgainPercent, never past the point where the running
+// iteration would be abandoned (1/checkShare left, below); the safety checks of
 // the root moves give way to the search after 1/safetyFoursShare (fours) and 1/safetyThreesShare (threes;
 // a sixth instead of a third lost at 1 s a move, README); the quiet win is not tried after quietWinPercent;
 // the running iteration is abandoned with 1/checkShare left, kept for checking the chosen move, and a
@@ -49,7 +50,7 @@ struct TimeParams {
     std::int64_t checkShare = 16;
     std::int64_t furtherCheckShare = 32;
     std::int64_t rootVctPercent = 40;
-    std::int64_t rootVctAgainPercent = 25;
+    std::int64_t rootVctAgainPercent = 50;
     std::int64_t quietWinPercent = 45;
     std::int64_t safetyFoursShare = 2;
     std::int64_t safetyThreesShare = 3;

@@ -28,7 +28,7 @@ bool ProEngine::provenWin(ThreatLine& line) {
 
 // The root's VCT again, on the larger budget, where an iteration of the deepening scored `score`: once a
 // turn, from vctAgainFrom up. The threat tables still hold the first look's work, so this one goes on from
-// where that stopped. On the clock it takes no more than the time left before the soft limit.
+// where that stopped. On the clock it may run past the soft limit, up to where the deepening would stop.
 bool ProEngine::vctAgain(int score, ThreatLine& line) {
     const int from = params_.root.vctAgainFrom;
     if (vctAgainDone_ || from <= 0 || score < from || isMateScore(score))
@@ -37,9 +37,10 @@ bool ProEngine::vctAgain(int score, ThreatLine& line) {
     std::uint64_t nodes = budget(params_.threats.rootVctAgain);
     if (limits_.hardMs > 0) {
         const std::int64_t spent = elapsedMs();
-        std::int64_t share = limits_.hardMs * params_.time.rootVctAgainPercent / 100;
-        if (limits_.softMs > 0)
-            share = std::min(share, limits_.softMs - spent);
+        // Up to where the deepening itself would stop: the position already scores as won, and a proof is
+        // worth more than another iteration; the final check keeps its reserve.
+        const std::int64_t share = std::min(limits_.hardMs * params_.time.rootVctAgainPercent / 100,
+                                            limits_.hardMs - limits_.hardMs / params_.time.checkShare - spent);
         if (share <= 0)
             return false;
         nodes = affordableNodes(nodes, share);

@@ -556,6 +556,42 @@ TEST(ProSearchWins, TheRootsSecondLookProvesAWinOnceTheDeepeningScoresItAsWon) {
     }
 }
 
+// On the clock the second look is not held to the soft limit: the position already scores as won, so it may
+// run until the deepening would stop. Here the soft limit is a millisecond and the hard one a minute: no
+// second iteration starts, and the look after the first still proves the long win.
+TEST(ProSearchWins, TheRootsSecondLookRunsPastTheSoftLimit) {
+    int side = 0;
+    const std::vector<Stone> stones = gameStones("13,9 9,12 9,10 10,11 13,11 10,13 13,10 13,12 11,10", side);
+    // Every threat search of the turn but the second look on the speed model's floor (a few hundred nodes):
+    // too few to see this win, and the checks of the root moves stay quick on a far-off clock.
+    ProParams params;
+    ThreatBudgets& b = params.threats;
+    for (Budget* budget : {&b.rootVcf, &b.rootVct, &b.rootThreat, &b.rootThreatVct, &b.safety, &b.safetyVct,
+                           &b.safetyVctNoThreat, &b.safetyVctThreat, &b.verify, &b.verifyNoThreat, &b.quietThreat,
+                           &b.quietAnswer})
+        budget->perMs = 0;
+    ProLimits limits;
+    limits.hardMs = 60000;
+    limits.softMs = 1;
+    limits.maxDepth = 2;
+    auto searchWith = [&](int from, ProProgress* progress = nullptr) {
+        params.root.vctAgainFrom = from;
+        ProSearch search(TABLE_BYTES);
+        search.setParams(params);
+        return search.search(stones, side, limits, progress);
+    };
+    Recorder iterations;
+    const ProResult without = searchWith(0, &iterations);
+    ASSERT_FALSE(without.provenWin) << "the first look now proves this win on the floor's nodes";
+    ASSERT_FALSE(iterations.seen.empty());
+    const int firstScore = iterations.seen.front().score;
+    ASSERT_GT(firstScore, 0);
+    const ProResult r = searchWith(firstScore);
+    ASSERT_TRUE(r.provenWin) << "played " << squareText(r.square);
+    EXPECT_EQ(r.winLine.moves[0], r.square);
+    EXPECT_TRUE(replays(stones, side, r.winLine));
+}
+
 // A quiet middle game: no proof either way, so the deepening runs its course.
 const char* const QUIET = "9,7 11,12 12,11 8,7 7,12 7,8 9,6 9,8 8,8 7,9";
 
