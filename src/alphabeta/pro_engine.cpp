@@ -223,7 +223,7 @@ bool ProEngine::overShare(std::int64_t percent) const {
 void ProEngine::pollStop() {
     if (limits_.nodeCap && nodes_ >= limits_.nodeCap)
         stop_ = true;
-    if (limits_.hardMs > 0 && elapsedMs() >= limits_.hardMs - limits_.hardMs / params_.time.checkShare)
+    if (limits_.hardMs > 0 && elapsedMs() >= deepeningStopMs())
         stop_ = true;
     if (limits_.stop && limits_.stop->load(std::memory_order_relaxed))
         stop_ = true;

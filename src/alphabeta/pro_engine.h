@@ -75,6 +75,9 @@ private:
     // below the speed model's floor.
     std::uint64_t affordableNodes(std::uint64_t nodes, std::int64_t ms) const;
     bool overShare(std::int64_t percent) const;
+    // Where the running iteration is abandoned on the clock: 1/checkShare of the turn is kept for checking the
+    // chosen move.
+    std::int64_t deepeningStopMs() const { return limits_.hardMs - limits_.hardMs / params_.time.checkShare; }
     // Counts nodes of the search or of the threat search's last call, and looks at the limits every
     // POLL_INTERVAL nodes.
     void countNodes(std::uint64_t nodes);

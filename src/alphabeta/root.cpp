@@ -39,8 +39,8 @@ bool ProEngine::vctAgain(int score, ThreatLine& line) {
         const std::int64_t spent = elapsedMs();
         // Up to where the deepening itself would stop: the position already scores as won, and a proof is
         // worth more than another iteration; the final check keeps its reserve.
-        const std::int64_t share = std::min(limits_.hardMs * params_.time.rootVctAgainPercent / 100,
-                                            limits_.hardMs - limits_.hardMs / params_.time.checkShare - spent);
+        const std::int64_t share =
+            std::min(limits_.hardMs * params_.time.rootVctAgainPercent / 100, deepeningStopMs() - spent);
         if (share <= 0)
             return false;
         nodes = affordableNodes(nodes, share);
