@@ -333,6 +333,31 @@ TEST(ProSearchSafety, WhenEveryListedMoveLosesTheOtherSquaresAreTried) {
         }
 }
 
+// A position from a game where the side to move wins by threes and fours (labelled a mate in 17 by an
+// independent search): it stands for the opponent's win after a root move of the brain's. The brain's check
+// of a root move at a turn of one second (the hard limit the time rule sets, at the check's nodes a
+// millisecond) has to see such a win: the deepening over the number of threes alone does not within that
+// budget, the proof-number search brought in at the brain's built-in threshold does, and its line replays.
+TEST(ProSearchSafety, ARootMovesCheckAtOneSecondSeesALongLineOfThreats) {
+    const ProParams params;
+    const std::int64_t hardMs = 1000 * params.time.turnPercent / 100 - params.time.replyMarginMs;
+    const std::uint64_t checkNodes = static_cast<std::uint64_t>(hardMs) * params.threats.safetyVct.perMs;
+    int side = 0;
+    const std::vector<Stone> stones =
+        gameStones("9,13 7,8 13,7 11,9 12,8 11,8 11,7 12,7 13,9 10,6 13,6 13,8 14,9 14,10 15,9 16,9 14,8 12,6", side);
+    ShapeBoard board;
+    board.setUp(stones, side);
+    ThreatSearch threats(std::size_t{16} << 20);
+    threats.setProofSearchFrom(checkNodes + 1);
+    EXPECT_FALSE(threats.vct(board, checkNodes, nullptr)) << "the deepening alone proves it: a weaker fixture";
+    threats.clear();
+    threats.setProofSearchFrom(params.threats.proofSearchFrom);
+    ThreatLine line;
+    ASSERT_TRUE(threats.vct(board, checkNodes, &line)) << checkNodes << " nodes";
+    EXPECT_GE(line.length, 15);
+    EXPECT_TRUE(replays(stones, side, line));
+}
+
 // Positions from real games where the side to move forces a five (labelled by an independent search).
 const char* const WIN_POSITIONS[] = {
     "10,13 7,9 8,9 8,8 6,10 6,8 7,10 8,10 9,11 9,8 7,8 8,11 9,10 10,11 9,13 9,14 9,12 9,9 7,13 6,13",
