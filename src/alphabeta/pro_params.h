@@ -116,8 +116,8 @@ struct ThreatBudgets {
     // Every VCT of at least this many nodes brings in the proof-number search (long lines of threats). Below
     // the threat search's own threshold (50000), so that the checks of the root's moves at a turn of about a
     // second (safetyVct: some 20000 nodes) see the long lines that lose games after a block, not only what the
-    // deepening reaches: at 1 s a move 15000 scored 58.7 % of 206 games against 50000 (README). From a few
-    // seconds a turn on, every check is above either threshold.
+    // deepening reaches: at 1 s a move 15000 scored 58.7 % of 206 games against 50000 (README). At longer
+    // turns the checks' full budgets are above either threshold.
     std::uint64_t proofSearchFrom = 15000;
     // 1: every VCT counts a three-three square as a threat while the defender can make a four, and searches
     // the defender's fours against it (ThreatSearch::setContestedThreeThrees); 0: only once it has none.
