@@ -1,7 +1,8 @@
 // The parameter file of the pro brain: every field of ProParams under one name, read and written through
-// one list so that the two can never disagree.
+// one list so that the two can never disagree. And the time rule's turn budget.
 #include "alphabeta/pro_params.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -171,6 +172,24 @@ std::string writeProParams(const ProParams& params) {
         out += name + ' ' + std::to_string(field) + '\n';
     });
     return out;
+}
+
+TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones, const TimeParams& time) {
+    // 64-bit throughout: no limit a manager can send overflows.
+    const std::int64_t turnCap = std::int64_t{timeoutTurn} * time.turnPercent / 100 - time.replyMarginMs;
+    const int movesLeft = std::max({1, time.minMovesLeft, (time.gameStones - stones) / 2});
+    const std::int64_t gameShare = (std::int64_t{std::max(timeLeft, 0)} - time.replyMarginMs) / movesLeft;
+    TurnBudget budget;
+    budget.hardMs = std::max<std::int64_t>(1, std::min(turnCap, gameShare));
+    budget.softMs = std::max<std::int64_t>(1, budget.hardMs * time.softPercent / 100);
+    return budget;
+}
+
+TurnBudget afterSpending(TurnBudget budget, std::int64_t spentMs) {
+    spentMs = std::max<std::int64_t>(0, spentMs);
+    budget.softMs = std::max<std::int64_t>(1, budget.softMs - spentMs);
+    budget.hardMs = std::max<std::int64_t>(1, budget.hardMs - spentMs);
+    return budget;
 }
 
 } // namespace kelmo

@@ -56,6 +56,20 @@ struct TimeParams {
     std::int64_t safetyThreesShare = 3;
 };
 
+// A turn's budget from the manager's limits and the stones on the board, by the time rule above: hardMs is
+// the deadline of every search of the turn, softMs the moment after which no new iteration starts.
+struct TurnBudget {
+    std::int64_t softMs = 1;
+    std::int64_t hardMs = 1;
+};
+
+TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones,
+                         const TimeParams& time = TimeParams{});
+
+// The same budget for a turn of which spentMs have already gone (tables sized, position set up): both
+// limits move closer by that much, never below 1 ms.
+TurnBudget afterSpending(TurnBudget budget, std::int64_t spentMs);
+
 // A threat search's node budget: a fixed number for a search without a clock, so that a search capped by
 // nodes or depth is deterministic, and, on the clock, nodes per millisecond of the hard limit at the speed
 // model's assumed speed (perMs / assumedNodesPerMs is the share of the turn it may take).

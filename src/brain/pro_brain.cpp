@@ -17,24 +17,6 @@
 
 namespace kelmo {
 
-TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones, const TimeParams& time) {
-    // 64-bit throughout: no limit a manager can send overflows.
-    const std::int64_t turnCap = std::int64_t{timeoutTurn} * time.turnPercent / 100 - time.replyMarginMs;
-    const int movesLeft = std::max({1, time.minMovesLeft, (time.gameStones - stones) / 2});
-    const std::int64_t gameShare = (std::int64_t{std::max(timeLeft, 0)} - time.replyMarginMs) / movesLeft;
-    TurnBudget budget;
-    budget.hardMs = std::max<std::int64_t>(1, std::min(turnCap, gameShare));
-    budget.softMs = std::max<std::int64_t>(1, budget.hardMs * time.softPercent / 100);
-    return budget;
-}
-
-TurnBudget afterSpending(TurnBudget budget, std::int64_t spentMs) {
-    spentMs = std::max<std::int64_t>(0, spentMs);
-    budget.softMs = std::max<std::int64_t>(1, budget.softMs - spentMs);
-    budget.hardMs = std::max<std::int64_t>(1, budget.hardMs - spentMs);
-    return budget;
-}
-
 std::size_t proTableBytes(std::int64_t budget, std::int32_t timeoutTurn) {
     const std::int64_t turnReach = std::int64_t{std::max(timeoutTurn, 0)} * TABLE_BYTES_PER_TURN_MS;
     const std::int64_t tables = std::min(budget, turnReach);

@@ -22,24 +22,6 @@
 
 namespace kelmo {
 
-// ---- time ----
-//
-// A turn's budget from the manager's limits and the stones on the board, by the
-// time rule in alphabeta/pro_params.h (TimeParams): hardMs is the deadline of
-// every search of the turn, softMs the moment after which no new iteration
-// starts.
-struct TurnBudget {
-    std::int64_t softMs = 1;
-    std::int64_t hardMs = 1;
-};
-
-TurnBudget proTurnBudget(std::int32_t timeLeft, std::int32_t timeoutTurn, int stones,
-                         const TimeParams& time = TimeParams{});
-
-// The same budget for a turn of which spentMs have already gone (tables sized,
-// position set up): both limits move closer by that much, never below 1 ms.
-TurnBudget afterSpending(TurnBudget budget, std::int64_t spentMs);
-
 // ---- memory ----
 //
 // Bytes for the search's tables, given the memory budget that searchBudget()
