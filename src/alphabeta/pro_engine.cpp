@@ -128,6 +128,7 @@ void ProEngine::startSearch(std::span<const Stone> stones, int sideToMove, const
         threats_.clearDeadline();
     threats_.setStop(limits.stop);
     threats_.setProofSearchFrom(params_.threats.proofSearchFrom);
+    threats_.setDeepeningPercent(params_.threats.deepeningPercent);
     threats_.setContestedThreeThrees(params_.threats.contestedThreeThrees != 0);
     nodes_ = 0;
     nextPoll_ = POLL_INTERVAL;

@@ -55,6 +55,7 @@ void forEachParam(Params& p, Visit&& visit) {
     visit("threats.safetyVctFactor", p.threats.safetyVctFactor);
     visit("threats.safetyVctFloor", p.threats.safetyVctFloor);
     visit("threats.proofSearchFrom", p.threats.proofSearchFrom);
+    visit("threats.deepeningPercent", p.threats.deepeningPercent);
     visit("threats.contestedThreeThrees", p.threats.contestedThreeThrees);
     visit("root.verifyMoves", p.root.verifyMoves);
     visit("root.quietWinMoves", p.root.quietWinMoves);

@@ -19,10 +19,9 @@ constexpr int DY[DIRECTION_NB] = {0, 1, 1, 1};
 // own edge (board.onBoard).
 constexpr bool onGrid(int x, int y) { return x >= 0 && x < PRO_GRID && y >= 0 && y < PRO_GRID; }
 
-// The vct's budget: from the proof-number search's threshold on (setProofSearchFrom), this fraction for the
-// deepening and this fraction kept for following a proof-number search's win
-// with the depth-first search to get its line; below it, all for the deepening.
-constexpr std::uint64_t DEEPENING_SHARE = 2;
+// The vct's budget: from the proof-number search's threshold on (setProofSearchFrom), the deepening's share
+// (setDeepeningPercent), and this fraction kept for following a proof-number search's win with the
+// depth-first search to get its line; below it, all for the deepening.
 constexpr std::uint64_t EXTRACTION_SHARE = 8;
 
 // A FAIL stored with this many threes holds for every search: its subtree never
@@ -394,7 +393,9 @@ bool ThreatSearch::vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* 
     // has part of the budget; the rest goes to the proof-number search, which
     // follows long lines of threats that the deepening cannot afford.
     const bool split = nodeBudget >= proofSearchFrom_;
-    const std::uint64_t deepeningBudget = split ? nodeBudget / DEEPENING_SHARE : nodeBudget;
+    // n * p / 100 without the product's overflow.
+    const std::uint64_t deepeningBudget =
+        split ? nodeBudget / 100 * deepeningPercent_ + nodeBudget % 100 * deepeningPercent_ / 100 : nodeBudget;
     bool leftOut = false;
     for (int threes = 0; threes <= maxThrees; ++threes) {
         const std::uint64_t limitsBefore = limitHits_;

@@ -27,6 +27,7 @@
 // would spoil the VCF from afar is not.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -41,6 +42,7 @@ namespace kelmo {
 constexpr int MAX_THREAT_LINE = 64;
 // The vct budget from which the proof-number search takes part, unless set otherwise.
 constexpr std::uint64_t DEFAULT_PROOF_SEARCH_FROM = 50000;
+constexpr std::uint64_t DEFAULT_DEEPENING_PERCENT = 50;
 
 // A proven line: the attacker's move first, then the defender's, alternating,
 // ending with the attacker's five. For a VCT it follows one defence at each
@@ -107,7 +109,7 @@ public:
     // With fours and threats, against every defence of a threat and the
     // defender's own fours; deepened from fours alone, one more threat (a move
     // that is not a four) at a time, up to maxThrees of them in a line. From
-    // the proof-number threshold on, the deepening has half the budget and, when it left
+    // the proof-number threshold on, the deepening has a share of the budget (half by default) and, when it left
     // something out, the proof-number search (any number of threes) most of the
     // rest; a win it proves is replayed depth-first for the line.
     bool vct(ShapeBoard& board, std::uint64_t nodeBudget, ThreatLine* line, int maxThrees = 8);
@@ -127,6 +129,9 @@ public:
     // budget, which proves short wins sooner; above it long lines of threats are found that the deepening
     // alone cannot afford.
     void setProofSearchFrom(std::uint64_t nodes) { proofSearchFrom_ = nodes; }
+    // The deepening's share of such a budget, in percent (1 to 100, clamped); the proof-number search has
+    // the rest, less what finding its line takes.
+    void setDeepeningPercent(std::uint64_t percent) { deepeningPercent_ = std::clamp<std::uint64_t>(percent, 1, 100); }
     // Whether a vct counts a three-three square as a threat while the defender can make a four
     // (Threats::CONTESTED_THREES), searching the defender's fours against it, and plays towards such
     // squares; off (the default) it waits until the defender has no four to make. More wins are found
@@ -200,6 +205,7 @@ private:
     std::uint64_t nodes_ = 0;
     std::uint64_t budget_ = 0;
     std::uint64_t proofSearchFrom_ = DEFAULT_PROOF_SEARCH_FROM;
+    std::uint64_t deepeningPercent_ = DEFAULT_DEEPENING_PERCENT;
     bool contestedThreeThrees_ = false;
     // The threats that stand against the defender when the attacker has this many threes left to play (a
     // three-three square needs one).

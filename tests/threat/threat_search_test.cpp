@@ -291,6 +291,28 @@ TEST(ThreatSearchWins, ALowerProofThresholdFindsALongLineWithinASmallBudget) {
     EXPECT_EQ(board.checkConsistency(), nullptr);
 }
 
+// x to move wins in 31 plies of threats here (a stronger search labels it a mate in 15 from 14,6). At the
+// pro brain's root budget for a turn of a second, an even split leaves the proof-number search too little
+// to prove it; with a quarter for the deepening, the rest proves it within the same budget.
+TEST(ThreatSearchWins, TheDeepeningsShareDecidesWhatALongLineGets) {
+    std::vector<int> moves = parseMoves(
+        "9,13 7,8 13,7 11,9 12,8 11,8 11,7 12,7 13,9 10,6 13,6 13,8 14,9 14,10 15,9 16,9 14,8 12,6 15,7 16,6");
+    ShapeBoard board;
+    setUp(board, moves);
+    constexpr std::uint64_t BUDGET = 86000;
+    ThreatSearch search(16 << 20);
+    search.setProofSearchFrom(15000);
+    EXPECT_FALSE(search.vct(board, BUDGET, nullptr)) << "the even split now proves it: a weaker fixture";
+    search.clear();
+    search.setDeepeningPercent(25);
+    ThreatLine line;
+    ASSERT_TRUE(search.vct(board, BUDGET, &line));
+    EXPECT_LE(search.nodes(), BUDGET);
+    EXPECT_GE(line.length, 15);
+    EXPECT_EQ(replayFault(cellsOf(moves), board.sideToMove(), line), "");
+    EXPECT_EQ(board.checkConsistency(), nullptr);
+}
+
 // A win that runs through three-three squares while the defender can still make fours (a stronger search
 // labels it a win in 15 plies, with 11,12 first): counting only the three-three squares it cannot answer
 // with a four, the search does not prove it at any budget it can afford; counting the contested ones and
