@@ -131,7 +131,9 @@ public:
     void setProofSearchFrom(std::uint64_t nodes) { proofSearchFrom_ = nodes; }
     // The deepening's share of such a budget, in percent (1 to 100, clamped); the proof-number search has
     // the rest, less what finding its line takes.
-    void setDeepeningPercent(std::uint64_t percent) { deepeningPercent_ = std::clamp<std::uint64_t>(percent, 1, 100); }
+    void setDeepeningPercent(std::uint64_t percent) {
+        deepeningPercent_ = std::clamp<std::uint64_t>(percent, 1, 100);
+    }
     // Whether a vct counts a three-three square as a threat while the defender can make a four
     // (Threats::CONTESTED_THREES), searching the defender's fours against it, and plays towards such
     // squares; off (the default) it waits until the defender has no four to make. More wins are found
