@@ -135,7 +135,7 @@ struct ThreatBudgets {
     std::uint64_t proofSearchFrom = 15000;
     // The deepening's share of such a VCT's budget in percent (ThreatSearch::setDeepeningPercent). A quarter
     // proved more of the labelled wins at the root's 1 s budget but played even with half at 1 s a move (README).
-    std::uint64_t deepeningPercent = 50;
+    std::uint64_t deepeningPercent = DEFAULT_DEEPENING_PERCENT;
     // 1: every VCT counts a three-three square as a threat while the defender can make a four, and searches
     // the defender's fours against it (ThreatSearch::setContestedThreeThrees); 0: only once it has none.
     int contestedThreeThrees = 0;

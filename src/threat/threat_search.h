@@ -42,6 +42,7 @@ namespace kelmo {
 constexpr int MAX_THREAT_LINE = 64;
 // The vct budget from which the proof-number search takes part, unless set otherwise.
 constexpr std::uint64_t DEFAULT_PROOF_SEARCH_FROM = 50000;
+// The deepening's share of such a budget, in percent, unless set otherwise.
 constexpr std::uint64_t DEFAULT_DEEPENING_PERCENT = 50;
 
 // A proven line: the attacker's move first, then the defender's, alternating,

@@ -344,7 +344,8 @@ TEST(ProSearchSafety, ARootMovesCheckAtOneSecondSeesALongLineOfThreats) {
     const std::vector<Stone> stones =
         gameStones("9,13 7,8 13,7 11,9 12,8 11,8 11,7 12,7 13,9 10,6 13,6 13,8 14,9 14,10 15,9 16,9 14,8 12,6", side);
     constexpr std::int32_t NO_GAME_LIMIT = 2147483647;  // the turn alone limits
-    const std::int64_t hardMs = proTurnBudget(NO_GAME_LIMIT, 1000, static_cast<int>(stones.size()), params.time).hardMs;
+    const std::int64_t hardMs =
+        proTurnBudget(NO_GAME_LIMIT, 1000, static_cast<int>(stones.size()), params.time).hardMs;
     const std::uint64_t checkNodes = static_cast<std::uint64_t>(hardMs) * params.threats.safetyVct.perMs;
     ShapeBoard board;
     board.setUp(stones, side);
