@@ -91,7 +91,9 @@ struct SpeedModel {
 
 struct ThreatBudgets {
     Budget rootVcf{200000, 30};      // the side to move's own win, before anything else
-    Budget rootVct{40000, 100};      // the same with threes
+    // The same with threes. At a turn of a second, 300 a millisecond proves lines of threes 23 to 39 plies
+    // long that a third of it misses, and played 53.4 % of 206 games against 100 (README).
+    Budget rootVct{40000, 300};
     Budget rootVctAgain{40000, 250}; // the same again, once the deepening sees the opponent lose (vctAgainFrom)
     Budget rootThreat{40000, 15};    // the opponent's VCF if the side to move passed: the forced defences
     Budget rootThreatVct{20000, 60}; // its VCT if the side to move passed: more moves for the root

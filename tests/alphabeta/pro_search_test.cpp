@@ -333,6 +333,13 @@ TEST(ProSearchSafety, WhenEveryListedMoveLosesTheOtherSquaresAreTried) {
         }
 }
 
+// The hard limit the time rule sets for a turn of one second, the game's time unlimited.
+std::uint64_t oneSecondHardMs(const ProParams& params, const std::vector<Stone>& stones) {
+    constexpr std::int32_t NO_GAME_LIMIT = 2147483647;
+    return static_cast<std::uint64_t>(
+        proTurnBudget(NO_GAME_LIMIT, 1000, static_cast<int>(stones.size()), params.time).hardMs);
+}
+
 // A position from a game where the side to move wins by threes and fours (labelled a mate in 17 by an
 // independent search): it stands for the opponent's win after a root move of the brain's. The brain's check
 // of a root move at a turn of one second (the hard limit the time rule sets, at the check's nodes a
@@ -343,10 +350,7 @@ TEST(ProSearchSafety, ARootMovesCheckAtOneSecondSeesALongLineOfThreats) {
     int side = 0;
     const std::vector<Stone> stones =
         gameStones("9,13 7,8 13,7 11,9 12,8 11,8 11,7 12,7 13,9 10,6 13,6 13,8 14,9 14,10 15,9 16,9 14,8 12,6", side);
-    constexpr std::int32_t NO_GAME_LIMIT = 2147483647;  // the turn alone limits
-    const std::int64_t hardMs =
-        proTurnBudget(NO_GAME_LIMIT, 1000, static_cast<int>(stones.size()), params.time).hardMs;
-    const std::uint64_t checkNodes = static_cast<std::uint64_t>(hardMs) * params.threats.safetyVct.perMs;
+    const std::uint64_t checkNodes = oneSecondHardMs(params, stones) * params.threats.safetyVct.perMs;
     ShapeBoard board;
     board.setUp(stones, side);
     ThreatSearch threats(std::size_t{16} << 20);
@@ -357,6 +361,30 @@ TEST(ProSearchSafety, ARootMovesCheckAtOneSecondSeesALongLineOfThreats) {
     ThreatLine line;
     ASSERT_TRUE(threats.vct(board, checkNodes, &line)) << checkNodes << " nodes";
     EXPECT_GE(line.length, 15);
+    EXPECT_TRUE(replays(stones, side, line));
+}
+
+// Nine stones from a game in which the side to move wins by a line of threes and fours 39 plies long: the
+// kind of win the brain's first look at its own VCT, before the deepening starts, must convert at a turn of
+// one second. Found there, the win is played at once with its line; missed, the deepening scores the
+// position as merely better and may play a move that lets it go. A third of the look's budget is not enough.
+TEST(ProSearchWins, TheFirstLookAtOneSecondProvesALongLineOfThrees) {
+    const ProParams params;
+    int side = 0;
+    const std::vector<Stone> stones = gameStones("13,9 9,12 9,10 10,11 13,11 10,13 13,10 13,12 11,10", side);
+    const std::uint64_t lookNodes = oneSecondHardMs(params, stones) * params.threats.rootVct.perMs;
+    ShapeBoard board;
+    board.setUp(stones, side);
+    const auto look = [&](std::uint64_t nodes, ThreatLine& line) {
+        ThreatSearch threats(std::size_t{16} << 20);
+        threats.setProofSearchFrom(params.threats.proofSearchFrom);
+        threats.setDeepeningPercent(params.threats.deepeningPercent);
+        return threats.vct(board, nodes, &line);
+    };
+    ThreatLine line;
+    EXPECT_FALSE(look(lookNodes / 3, line)) << "a third of the budget proves it: a weaker fixture";
+    ASSERT_TRUE(look(lookNodes, line)) << lookNodes << " nodes";
+    EXPECT_GE(line.length, 31);
     EXPECT_TRUE(replays(stones, side, line));
 }
 
