@@ -51,7 +51,7 @@ int moveValue(const ShapeBoard& board, int square, const EvalWeights& order, con
     const int me = board.sideToMove();
     const int other = 1 - me;
     int value = order.own[board.shape(square, me)] + order.opponent[board.shape(square, other)] +
-                board.squareValue(square, me) + board.squareValue(square, other) / 2;
+                board.pairValue(square, me) / 2;
     if (learned)
         value += learned[board.classKey(square, me)].own + learned[board.classKey(square, other)].opponent;
     return value;

@@ -221,6 +221,22 @@ static_assert(PATTERN_OF_KEY[CLASS_KEY_NB - 1] == PATTERN_NB - 1 && PATTERN_OF_K
 constexpr int CLASS_VALUE[LINE_CLASS_NB] = {0, 1, 4, 12, 12, 60, 70, 1000, 1000, 10000};
 constexpr int SHAPE_BONUS[SHAPE_NB] = {0, 0, 0, 0, 8, 0, 300, 0, 600, 1000, 0, 0};
 
+// For pairValue, per player and SquareInfo::classes byte (both players' classes in one line): twice the
+// player's class value plus the opponent's, so that a square's four lines cost four look-ups, not eight.
+constexpr std::array<std::array<int, 256>, PLAYER_NB> buildPairClassValues() {
+    std::array<std::array<int, 256>, PLAYER_NB> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const int low = byte & 15, high = byte >> 4;
+        const int lowValue = low < LINE_CLASS_NB ? CLASS_VALUE[low] : 0;
+        const int highValue = high < LINE_CLASS_NB ? CLASS_VALUE[high] : 0;
+        table[0][byte] = 2 * lowValue + highValue;
+        table[1][byte] = 2 * highValue + lowValue;
+    }
+    return table;
+}
+
+constexpr std::array<std::array<int, 256>, PLAYER_NB> PAIR_CLASS_VALUE = buildPairClassValues();
+
 // ---- Window bytes to code parts ----
 
 // A window field: 0 empty, 1 player 0's stone, 2 player 1's, 3 off the board.
@@ -729,6 +745,15 @@ int ShapeBoard::squareValue(int square, int player) const {
     for (int d = 0; d < DIRECTION_NB; ++d)
         v += CLASS_VALUE[lineClass(square, player, d)];
     return v;
+}
+
+int ShapeBoard::pairValue(int square, int player) const {
+    if (cell_[square] != EMPTY_CELL)
+        return 0;
+    const SquareInfo& info = info_[square];
+    const std::array<int, 256>& values = PAIR_CLASS_VALUE[player];
+    return 2 * SHAPE_BONUS[info.shape[player]] + SHAPE_BONUS[info.shape[1 - player]] + values[info.classes[0]] +
+           values[info.classes[1]] + values[info.classes[2]] + values[info.classes[3]];
 }
 
 inline void ShapeBoard::setShape(int square, int player, Shape shape) {

@@ -211,6 +211,9 @@ public:
     // A static value of the player's stone on the square: the sum of its four
     // classes' values, for move ordering and evaluation. 0 on a stone.
     int squareValue(int square, int player) const;
+    // Twice the player's squareValue plus the opponent's, in one pass over the square's lines: the
+    // orderings weigh a square by both players' values, the side to move's the more.
+    int pairValue(int square, int player) const;
 
     // The empty squares of a shape for a player, in no particular order; the
     // order changes with play and undo, so copy the squares before playing any of

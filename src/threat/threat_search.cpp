@@ -255,7 +255,7 @@ void sortByValue(const ShapeBoard& board, std::int16_t* moves, int from, int to)
     const int me = board.sideToMove();
     int values[PRO_SQUARE_NB];
     for (int i = from; i < to; ++i)
-        values[i] = 2 * board.squareValue(moves[i], me) + board.squareValue(moves[i], 1 - me);
+        values[i] = board.pairValue(moves[i], me);
     for (int i = from + 1; i < to; ++i) {
         const std::int16_t m = moves[i];
         const int v = values[i];

@@ -1,6 +1,7 @@
 // ShapeBoard: line classes against the engine's threat tables, shapes of small
-// positions, keys, squares in play, and the incremental bookkeeping against a
-// plain recomputation along seeded random games with undo.
+// positions, keys, squares in play, the orderings' one-pass square values, and the
+// incremental bookkeeping against a plain recomputation along seeded random games
+// with undo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -263,20 +264,30 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
 // playing it gives: for every pair of empty squares and both players' stones,
 // under each rule, in crowded positions of random games (where renju's black
 // shapes can grow when a stone takes one of two fours away).
+// An empty 15 x 15 board under the rule, black the first player.
+std::unique_ptr<ShapeBoard> smallBoard(Rule rule) {
+    auto board = std::make_unique<ShapeBoard>();
+    board->resize(15);
+    board->setRule(rule, 0);
+    return board;
+}
+
+// A stone of the side to move on an empty square the generator picks.
+void playRandomStone(ShapeBoard& board, std::mt19937& rng) {
+    int square;
+    do
+        square = static_cast<int>(rng() % PRO_SQUARE_NB);
+    while (!board.isEmpty(square));
+    board.play(square);
+}
+
 TEST(ShapeBoardShapeWith, IsWhatPlayingTheStoneGivesUnderEveryRule) {
     for (const Rule rule : {Rule::FREESTYLE, Rule::STANDARD, Rule::RENJU, Rule::CARO})
         for (unsigned seed = 1; seed <= 3; ++seed) {
             std::mt19937 rng(seed);
-            auto board = std::make_unique<ShapeBoard>();
-            board->resize(15);
-            board->setRule(rule, 0);
-            for (int stones = 0; stones < 70; ++stones) {
-                int square;
-                do
-                    square = static_cast<int>(rng() % PRO_SQUARE_NB);
-                while (!board->isEmpty(square));
-                board->play(square);
-            }
+            auto board = smallBoard(rule);
+            for (int stones = 0; stones < 70; ++stones)
+                playRandomStone(*board, rng);
             int checked = 0;
             for (int stone = 0; stone < PRO_SQUARE_NB; ++stone) {
                 if (!board->isEmpty(stone) || rng() % 4 != 0)
@@ -305,6 +316,27 @@ TEST(ShapeBoardShapeWith, IsWhatPlayingTheStoneGivesUnderEveryRule) {
                 }
             }
             EXPECT_GT(checked, 10000);
+        }
+}
+
+// The orderings' one-pass value of a square is the two players' values weighed 2 to 1, on every square
+// (stones and walls 0) of positions with lines of every class, both players' turns, under every rule.
+TEST(ShapeBoardValues, PairValueIsTwiceThePlayersValuePlusTheOpponents) {
+    for (const Rule rule : {Rule::FREESTYLE, Rule::STANDARD, Rule::RENJU, Rule::CARO})
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed);
+            auto board = smallBoard(rule);
+            int fours = 0;
+            for (int stones = 0; stones < 90; ++stones) {
+                for (int s = 0; s < PRO_SQUARE_NB; ++s)
+                    for (int p = 0; p < PLAYER_NB; ++p) {
+                        ASSERT_EQ(board->pairValue(s, p), 2 * board->squareValue(s, p) + board->squareValue(s, 1 - p))
+                            << "rule " << static_cast<int>(rule) << " seed " << seed << " square " << s;
+                        fours += board->isEmpty(s) && isFourShape(board->shape(s, p));
+                    }
+                playRandomStone(*board, rng);
+            }
+            EXPECT_GT(fours, 0) << "no four anywhere: the strong classes went unchecked";
         }
 }
 
