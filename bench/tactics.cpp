@@ -116,7 +116,7 @@ struct Verdict {
 std::vector<int> squaresByValue(const ShapeBoard& board) {
     std::vector<std::pair<int, int>> ranked;
     for (std::int16_t s : board.inPlay())
-        ranked.push_back({-(2 * board.squareValue(s, 1) + board.squareValue(s, 0)), s});
+        ranked.push_back({-board.pairValue(s, 1), s});
     std::sort(ranked.begin(), ranked.end());
     std::vector<int> squares;
     squares.reserve(ranked.size());

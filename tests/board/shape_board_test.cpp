@@ -260,10 +260,6 @@ TEST(ShapeBoardIncremental, MatchesPlainRecomputationAlongRandomGames) {
     }
 }
 
-// A stone's effect on a square's shape, read without playing it, is what
-// playing it gives: for every pair of empty squares and both players' stones,
-// under each rule, in crowded positions of random games (where renju's black
-// shapes can grow when a stone takes one of two fours away).
 // An empty 15 x 15 board under the rule, black the first player.
 std::unique_ptr<ShapeBoard> smallBoard(Rule rule) {
     auto board = std::make_unique<ShapeBoard>();
@@ -281,6 +277,10 @@ void playRandomStone(ShapeBoard& board, std::mt19937& rng) {
     board.play(square);
 }
 
+// A stone's effect on a square's shape, read without playing it, is what
+// playing it gives: for every pair of empty squares and both players' stones,
+// under each rule, in crowded positions of random games (where renju's black
+// shapes can grow when a stone takes one of two fours away).
 TEST(ShapeBoardShapeWith, IsWhatPlayingTheStoneGivesUnderEveryRule) {
     for (const Rule rule : {Rule::FREESTYLE, Rule::STANDARD, Rule::RENJU, Rule::CARO})
         for (unsigned seed = 1; seed <= 3; ++seed) {
